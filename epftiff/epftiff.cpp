@@ -1,0 +1,2 @@
+// epftiff: TIFF preview for path-code files of the earlier revision.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// dvidump: print a path-code file one record per line.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// pixmill: rasterise out.dvi for a printer, the screen or a preview file.
+int main() { return 0; }
