@@ -1,2 +1,4 @@
 // dviqov: compile a picture script and write the path-code file out.dvi.
-int main() { return 0; }
+#include "interp/driver.h"
+
+int main(int argc, char **argv) { return qov_main(argc, argv); }

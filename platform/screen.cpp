@@ -1,1 +1,90 @@
-// placeholder
+// screen.cpp: the preview window through SDL2.
+#include "platform/screen.h"
+
+#include <SDL2/SDL.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+// The one preview window.
+static struct {
+    SDL_Window *win = nullptr;
+    SDL_Surface *pic = nullptr;   // the picture, redrawn on every expose
+    int w = 0, h = 0;
+} vt;
+
+int vt_open(int w, int h, const char *driver_dir, char *err, int errlen) {
+    (void)driver_dir;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::snprintf(err, errlen, "%s", SDL_GetError());
+        return -1;
+    }
+    vt.win = SDL_CreateWindow("pixmill preview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
+    if (vt.win) vt.pic = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!vt.win || !vt.pic) {
+        std::snprintf(err, errlen, "%s", SDL_GetError());
+        vt_close();
+        return -1;
+    }
+    vt.w = w;
+    vt.h = h;
+    return 0;
+}
+
+static void vt_redraw(void) {
+    SDL_Surface *s = SDL_GetWindowSurface(vt.win);
+    if (!s) return;
+    SDL_BlitSurface(vt.pic, nullptr, s, nullptr);
+    SDL_UpdateWindowSurface(vt.win);
+}
+
+void vt_show(const unsigned char *pixels) {
+    if (!vt.pic) return;
+    SDL_LockSurface(vt.pic);
+    for (int y = 0; y < vt.h; y++) {
+        Uint32 *row = (Uint32 *)((Uint8 *)vt.pic->pixels + (size_t)y * vt.pic->pitch);
+        for (int x = 0; x < vt.w; x++) row[x] = pixels[(size_t)y * vt.w + x] ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    SDL_UnlockSurface(vt.pic);
+    vt_redraw();
+}
+
+void vt_wait(void) {
+    if (!vt.win) return;
+    SDL_Event e;
+    while (SDL_WaitEvent(&e)) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_QUIT) return;
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN) vt_redraw();
+        }
+    }
+}
+
+void vt_close(void) {
+    if (vt.pic) SDL_FreeSurface(vt.pic);
+    if (vt.win) SDL_DestroyWindow(vt.win);
+    vt.pic = nullptr;
+    vt.win = nullptr;
+    SDL_Quit();
+}
+
+void vt_console_key(void) {
+    std::fflush(stdout);
+    struct termios old, raw;
+    int tty = isatty(0) && tcgetattr(0, &old) == 0;
+    if (tty) {
+        raw = old;
+        raw.c_lflag &= ~(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(0, TCSANOW, &raw);
+    }
+    unsigned char c;
+    ssize_t n;
+    do n = read(0, &c, 1); while (n < 0 && errno == EINTR);
+    if (tty) tcsetattr(0, TCSANOW, &old);
+}

@@ -1,2 +1,129 @@
 // pixmill: rasterise out.dvi for a printer, the screen or a preview file.
-int main() { return 0; }
+//
+// pixmill reads the path-code file out.dvi of the current folder, draws it
+// into a raster sized for the chosen device and sends the raster to an
+// Epson or HP printer (the printer port or a file), shows it in a window,
+// adds it as a TIFF preview to an EPS file, or writes it as a PNG picture.
+#include "printer/devices.h"
+#include "printer/epf.h"
+#include "printer/reader.h"
+#include "platform/instdir.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const char *const usage_lines[] = {
+    "Usage: pixmill [-depson | -dlj] [-old] [-hires] [-debug] [-output xx.prt]\n",
+    "\t-depson   To produce output for epson printers \n",
+    "\t-dwp      To add tiff image to wp .eps file \n",
+    "\t-dlj      To produce output for HP LaserJet printers \n",
+    "\t-dpj      To produce output for HP PaintJet printers \n",
+    "\t-dvt      To print bitmap to screen (preview) \n",
+    "\t-dpng     To write the picture as a PNG file (default out.png) \n",
+    "\t-over     Overhead transparency mode for PaintJet\n",
+    "\t-old\t  For old HP Laser Jet printers (no compression)\n",
+    " \t-hires\t  Uses high resolution for that printer (slower)\n",
+    " \t-wide     If your printer has a wide carriage \n",
+    " \t-noflip   Disable's auto flipping \n",
+    " \t-flip     Forces flip  \n",
+    " \t-nosquash Tries to print it full size\n",
+    " \t-compress Force internal bitmap compression (slow) \n",
+    " \t-noff     No form feed\n",
+    " \t-debug    Prints debug messages\n",
+    " \t-out x.x  Prints output to file instead of printer port\n",
+    "\n",
+};
+
+static void usage(void) {
+    for (const char *l : usage_lines) std::fputs(l, stdout);
+}
+
+static bool has_prefix(const std::string &s, const char *p) { return s.compare(0, std::strlen(p), p) == 0; }
+
+int main(int argc, char **argv) {
+    if (!inst_init(argc > 0 ? argv[0] : "")) std::printf("Unable to locate files AGRV[0] wrong");
+    if (argc < 2) {
+        usage();
+        return 0;
+    }
+    FILE *inf = std::fopen("out.dvi", "rb");
+    if (!inf) pix_abort("Unable to open OUT.DVI for input, run DVIQOV first\n");
+    dev_hpplus = 1;
+    int named = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        for (char &c : a) c = (char)std::tolower((unsigned char)c);
+        if (has_prefix(a, "/o")) dev_hpplus = 0;
+        else if (has_prefix(a, "/h")) dev_hires = 1;
+        else if (has_prefix(a, "-ol")) dev_hpplus = 0;
+        else if (has_prefix(a, "-ov")) dev_over = 1;
+        else if (has_prefix(a, "-me")) dev_lowmem = 0;
+        else if (has_prefix(a, "-co")) bmp_compress = 1;
+        else if (has_prefix(a, "-lo")) dev_low = 1;
+        else if (has_prefix(a, "-h")) dev_hires = 1;
+        else if (has_prefix(a, "-nosq")) dev_nosquash = 1;
+        else if (has_prefix(a, "-wi")) dev_wide = 1;
+        else if (has_prefix(a, "-noff")) dev_noff = 1;
+        else if (has_prefix(a, "-nocl")) dev_noclip = 1;
+        else if (has_prefix(a, "-n")) dev_noflip = 1;
+        else if (has_prefix(a, "-fl")) dev_flip = 1;
+        else if (has_prefix(a, "-deb")) gdebug = 1;
+        else if (has_prefix(a, "-dwp")) dev_type = DEV_WP;
+        else if (has_prefix(a, "-dep")) dev_type = DEV_EPSON;
+        else if (has_prefix(a, "-dl")) dev_type = DEV_LASERJET;
+        else if (has_prefix(a, "-dv")) dev_type = DEV_SCREEN;
+        else if (has_prefix(a, "-dpng")) dev_type = DEV_PNG;
+        else if (has_prefix(a, "-dp")) dev_type = DEV_PAINTJET;
+        else if (has_prefix(a, "-o")) {
+            if (i + 1 >= argc) {
+                std::printf("The option {%s} needs a file name after it \n", argv[i]);
+                usage();
+                return 1;
+            }
+            std::snprintf(outbitname, sizeof outbitname, "%s", argv[++i]);
+            named = 1;
+        } else {
+            std::printf("Unrecognised qualifier, {%s} \n", argv[i]);
+            usage();
+            return 0;
+        }
+    }
+    if (dev_type == DEV_NONE) {
+        usage();
+        return 0;
+    }
+    if (dev_type == DEV_WP && std::strcmp(outbitname, "out.dvi") == 0) {
+        std::printf("Must specify name of .eps file to add tiff too.\n");
+        return 0;
+    }
+    if (dev_type == DEV_PNG) {
+        // The picture at full size and upright.
+        if (!named) std::snprintf(outbitname, sizeof outbitname, "%s", "out.png");
+        dev_noflip = 1;
+        dev_nosquash = 1;
+        dev_flip = 0;
+        dev_wide = 0;
+    }
+    std::string lower = outbitname;
+    for (char &c : lower) c = (char)std::tolower((unsigned char)c);
+    if (lower.find(".qov") != std::string::npos) {
+        std::printf("Will not erase a .qov file\n");
+        return 0;
+    }
+    if (dev_type == DEV_WP) {
+        // The .epf writer opens (and names) its file itself.
+        char epf[1024];
+        epf_change_ext(outbitname, ".epf", epf, sizeof epf);
+        std::printf("Writing output to file {%s} \n", epf);
+    } else if (dev_type != DEV_SCREEN || outbitname[0]) {
+        open_outbit(outbitname);
+    }
+    draw_file(inf);
+    std::fclose(inf);
+    close_output();
+    std::fflush(stdout);
+    return 0;
+}

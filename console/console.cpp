@@ -1,0 +1,324 @@
+// Messages, the text screen, the keyboard and the fault handlers.
+//
+// In batch mode (noscreenio) every screen operation does nothing and each
+// finished message line goes to standard output. With the text screen in
+// use (/MENU) the screen is driven with ANSI sequences when standard output
+// is a terminal, and written as plain lines otherwise.
+#include "console/console.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "graphics/device.h"
+#include "console/scriptbuf.h"
+#include "interp/driver.h"
+#include "interp/memory.h"
+#include "platform/term.h"
+
+char **etxt = nullptr;
+int netxt = 0;
+int gprint_cr = 0;
+int this_line = 0;
+int last_line = 0;
+int ngerror = 0;
+int abort_flag = 0;
+int iserr = 0;
+int dont_clear = 0;
+
+enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170 };
+
+static const char *const FUNCTION_BAR =
+    "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
+
+// Console state: the message line being assembled, the screen, and a key
+// read ahead by the Escape poll.
+static struct {
+    std::string buff;     // message text until a line end arrives
+    int screen_open;      // scr_open was called and scr_end not yet
+    int ansi;             // the screen is a terminal: send ANSI sequences
+    int pushed_key;       // key read by abort_key and not Escape, or -1
+} con = {std::string(), 0, 0, -1};
+
+// ----- screen -----
+
+static int screen_active(void) { return !noscreenio && con.screen_open; }
+
+static void ansi(const char *seq) {
+    if (screen_active() && con.ansi) std::fputs(seq, stdout);
+}
+
+void scr_open(void) {
+    con.screen_open = 1;
+    con.ansi = plat_stdout_tty();
+    scr_norm();
+    ansi("\033[2J\033[H");
+    std::fflush(stdout);
+}
+
+void scr_end(void) {
+    if (con.screen_open && con.ansi) {
+        std::fputs("\033[0m\n", stdout);
+        std::fflush(stdout);
+    }
+    con.screen_open = 0;
+    plat_term_restore();
+}
+
+void scr_savexy(void) { ansi("\0337"); }
+void scr_restorexy(void) { ansi("\0338"); }
+void scr_norm(void) { ansi("\033[0;93;44m"); }  // yellow on blue
+void scr_inv(void) { ansi("\033[0;97;40m"); }   // white on black
+void scr_grey(void) { ansi("\033[0;30;47m"); }  // black on light grey
+void scr_refresh(void) {}
+int scr_getch(void) { return 0; }
+
+void scr_delay(void) {
+    if (screen_active()) {
+        std::fflush(stdout);
+        plat_delay_second();
+    }
+}
+
+void fner(const char *text) {
+    if (dont_clear || !screen_active()) return;
+    iserr = 1;
+    if (con.ansi) {
+        scr_savexy();
+        ansi("\033[25;1H");
+        scr_inv();
+        ansi("\033[K\033[25;2H");
+        std::fputs(text, stdout);
+        scr_norm();
+        scr_restorexy();
+    } else {
+        std::printf("%s\n", text);
+    }
+    std::fflush(stdout);
+}
+
+void fner_clear(void) {
+    if (!iserr || dont_clear || !screen_active()) return;
+    if (con.ansi) {
+        scr_savexy();
+        ansi("\033[25;1H");
+        scr_grey();
+        ansi("\033[K\033[25;2H");
+        std::fputs(FUNCTION_BAR, stdout);
+        scr_norm();
+        scr_restorexy();
+        std::fflush(stdout);
+    }
+    iserr = 0;
+}
+
+void con_message(const char *s) {
+    if (screen_active() && con.ansi) {
+        scr_norm();
+        std::printf("%s\033[K\n", s);
+    } else {
+        std::printf("%s\n", s);
+    }
+    std::fflush(stdout);
+}
+
+// ----- messages -----
+
+void gprint_send(const char *text) {
+    if (con.buff.size() + std::strlen(text) > BUFF_MAX) con.buff.clear();
+    con.buff += text;
+    if (etxt == nullptr) etxt = (char **)myallocz((long)sizeof(char *) * ETXT_ALLOC);
+    size_t nl;
+    while ((nl = con.buff.find('\n')) != std::string::npos) {
+        std::string one = con.buff.substr(0, nl);
+        con.buff.erase(0, nl + 1);
+        gprint_cr = 0;
+        con_message(one.c_str());
+        if (netxt < ETXT_KEEP) {
+            netxt++;
+            if (etxt[netxt] != nullptr) myfrees(etxt[netxt], "etxt");
+            etxt[netxt] = sdup(one.c_str());
+        }
+    }
+}
+
+void gprint(const char *format, ...) {
+    char msg[MSG_MAX + 1];
+    va_list ap;
+    va_start(ap, format);
+    int full = std::vsnprintf(msg, sizeof msg, format, ap);
+    va_end(ap);
+    // Text beyond 80 characters is cut, but a line end the message had is
+    // kept, so the line is still shown and the next message starts afresh.
+    if (full > MSG_MAX) {
+        size_t fl = std::strlen(format);
+        if (fl > 0 && format[fl - 1] == '\n') msg[MSG_MAX - 1] = '\n';
+    }
+    if (!gprint_cr) {
+        ngerror++;
+        if (this_line != last_line && !trace_on) {
+            std::string echo = "=== ";
+            echo += line(this_line);
+            echo += "\n";
+            gprint_send(echo.c_str());
+        }
+        last_line = this_line;
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "%d: ", this_line);
+        gprint_cr = 1;
+        gprint_send(prefix);
+    }
+    gprint_send(msg);
+}
+
+void con_clear_record(void) {
+    if (etxt != nullptr) {
+        for (int i = 0; i < ETXT_ALLOC; i++)
+            if (etxt[i] != nullptr) myfrees(etxt[i], "etxt");
+        myfrees(etxt, "etxt");
+    }
+    etxt = nullptr;
+    netxt = 0;
+    con.buff.clear();
+    gprint_cr = 0;
+}
+
+// ----- keyboard -----
+
+// Editor command codes for keys that are not plain characters.
+enum {
+    KEY_ALT_X = 241,
+    KEY_CTRL_BASE = 200,  // 200 + control character
+    KEY_SEQ_BASE = 242,   // 242 + final byte of a terminal key sequence, mod 14
+    KEY_BLOCK = 232,      // Ctrl-K B P Y K -> 232..235
+    KEY_QUICK = 236       // Ctrl-Q F R C -> 236..238
+};
+
+static int raw_key(void) {
+    if (con.pushed_key >= 0) {
+        int k = con.pushed_key;
+        con.pushed_key = -1;
+        return k;
+    }
+    return plat_getkey();
+}
+
+// Two-key commands introduced by Ctrl-K and Ctrl-Q.
+static int second_key(const char *prompt, const char *keys, int base, const char *bad) {
+    for (;;) {
+        fner(prompt);
+        int c = raw_key();
+        if (c < 0) return 13;
+        if (c >= 'a' && c <= 'z') c -= 32;
+        if (c < 32) c += 64;  // ^K ^B is the same as ^K B
+        const char *k = std::strchr(keys, c);
+        if (k != nullptr && c != 0) return base + (int)(k - keys);
+        fner(bad);
+    }
+}
+
+int text_inkey(void) {
+    if (!plat_stdin_tty() && con.pushed_key < 0) {
+        // Not a terminal: a key is a line of input; its first character
+        // counts, an empty line or end of input is Return.
+        char buf[256];
+        std::fflush(stdout);
+        if (!plat_getline(buf, sizeof buf) || buf[0] == 0) return 13;
+        return (unsigned char)buf[0];
+    }
+    for (;;) {
+        int c = raw_key();
+        if (c < 0 || c == '\n' || c == '\r') return 13;
+        if (c == 27) {
+            // A key sequence arrives at once; Escape alone has nothing after it.
+            if (!plat_key_waiting()) return 27;
+            int c2 = raw_key();
+            if (c2 == 'x' || c2 == 'X') return KEY_ALT_X;
+            int last = c2;
+            if (c2 == '[' || c2 == 'O') {
+                while (plat_key_waiting()) {
+                    last = raw_key();
+                    if (last >= 0x40 && last <= 0x7e) break;
+                }
+            }
+            return KEY_SEQ_BASE + (last < 0 ? 0 : last % 14);
+        }
+        if (c == 11)
+            return second_key("^K  B=begin block,  P=Paste,  Y=Cut,  K=End block", "BPYK",
+                              KEY_BLOCK, "Unrecognized block command");
+        if (c == 17)
+            return second_key("^Q  F=Find string,  R=Top of file,  C=End of file", "FRC",
+                              KEY_QUICK, "Unrecognized Quick movement command");
+        if (c < 32 || c == 127) return KEY_CTRL_BASE + (c == 127 ? 8 : c);
+        return c;
+    }
+}
+
+int abort_key(void) {
+    if (abort_flag) return 1;
+    if (con.pushed_key < 0 && plat_key_waiting()) {
+        int c = plat_getkey();
+        if (c == 27) {
+            abort_flag = 1;
+            return 1;
+        }
+        con.pushed_key = c;
+    }
+    return 0;
+}
+
+// ----- fault handlers -----
+
+static void on_interrupt(int) {
+    static const char msg[] = "Abort key\n";
+    ssize_t r = write(1, msg, sizeof msg - 1);
+    (void)r;
+    abort_flag = 1;
+}
+
+static void on_fault(int sig, siginfo_t *info, void *) {
+    plat_term_restore();
+    int code = info ? info->si_code : 0;
+    d_tidyup();
+    static char msg[100];
+    if (sig == SIGFPE) {
+        std::printf("Floating point error %d %d \n", sig, code);
+        const char *m = "Floating point Exit handler called";
+        if (code == FPE_FLTDIV) m = "Divide by zero \n";
+        else if (code == FPE_INTDIV) m = "Interger Divide by zero \n";
+        else if (code == FPE_FLTOVF || code == FPE_INTOVF) m = "Numeric overflow \n";
+        std::snprintf(msg, sizeof msg, "%s", m);
+    } else {
+        std::snprintf(msg, sizeof msg, "Exit handler called %d %d \n", sig, code);
+    }
+    qov_abort(msg);
+}
+
+void scr_init(void) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
+    // Faults run on their own stack, so a stack overflow still ends in order.
+    static char altstack[64 * 1024];
+    stack_t ss;
+    ss.ss_sp = altstack;
+    ss.ss_size = sizeof altstack;
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
+
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_fault;
+    // A second fault while ending kills the program plainly.
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    const int faults[] = {SIGFPE, SIGILL, SIGSEGV, SIGTERM, SIGABRT};
+    for (int s : faults) sigaction(s, &sa, nullptr);
+}

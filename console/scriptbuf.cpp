@@ -1,0 +1,153 @@
+// The script held in memory, one string per line, and the fatal exit.
+#include "console/scriptbuf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "graphics/device.h"
+#include "interp/driver.h"
+#include "interp/memory.h"
+#include "platform/term.h"
+
+char **gtxt = nullptr;
+int ngtxt = 0;
+int max_ngtxt = 0;
+char input_file[1024] = "";
+int changed = 0;
+int tfx = 1, tfy = 1;
+
+// Lines of the loaded script that held a NUL byte (binary data); the driver
+// refuses them. Kept beside gtxt, indexed the same way.
+static struct {
+    std::string binary;  // binary[n] == 1: line n held a NUL byte
+    int aborting;        // qov_abort is running
+} sb;
+
+void text_expand(int n) {
+    if (n <= ngtxt) n = ngtxt + 1;
+    char **na = (char **)myallocn(n, (long)sizeof(char *));
+    if (gtxt != nullptr) {
+        std::memcpy(na, gtxt, sizeof(char *) * (size_t)(ngtxt + 1));
+        myfrees(gtxt, "textexpand");
+    }
+    gtxt = na;
+    max_ngtxt = n;
+}
+
+void text_free(void) {
+    if (gtxt != nullptr) {
+        for (int i = 1; i <= ngtxt; i++)
+            if (gtxt[i] != nullptr) myfrees(gtxt[i], "gtxt");
+        myfrees(gtxt, "textexpand");
+    }
+    gtxt = nullptr;
+    ngtxt = max_ngtxt = 0;
+    sb.binary.clear();
+}
+
+static void add_line(const char *s, int binary) {
+    if (gtxt == nullptr) text_expand(500);
+    ngtxt++;
+    if (ngtxt > max_ngtxt - 300 || ngtxt >= max_ngtxt) text_expand((ngtxt + 500) * 2);
+    gtxt[ngtxt] = sdup(s);
+    if ((int)sb.binary.size() <= ngtxt) sb.binary.resize((size_t)ngtxt + 1, 0);
+    sb.binary[(size_t)ngtxt] = (char)binary;
+}
+
+int text_binary(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n]; }
+
+int text_load(const char *path) {
+    changed = 0;
+    std::snprintf(input_file, sizeof input_file, "%s", path);
+    int result = 1;
+    FILE *f = std::fopen(path, "r");
+    if (f != nullptr) {
+        // Whole lines are kept, however long; the driver refuses lines that
+        // are too long to compile, naming the file and line.
+        std::string l;
+        int c;
+        int binary = 0, any = 0;
+        while ((c = std::getc(f)) != EOF) {
+            any = 1;
+            if (c == '\n') {
+                if (!l.empty() && l.back() == '\r') l.pop_back();
+                add_line(l.c_str(), binary);
+                l.clear();
+                binary = any = 0;
+                continue;
+            }
+            if (c == 0) binary = 1;
+            else l += (char)c;
+        }
+        if (any) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            add_line(l.c_str(), binary);
+        }
+        std::fclose(f);
+    } else if (errno == ENOENT) {
+        char msg[1100];
+        std::snprintf(msg, sizeof msg, "Input file does not exist (%s) ", path);
+        if (noscreenio) std::printf("%s\n", msg);
+        fner(msg);
+        scr_delay();
+        result = 0;
+    } else {
+        gprint("Unable to open input file {%s} \n", path);
+        std::fflush(stdout);
+        std::perror("Reason");
+        fner("Press return to continue");
+        if (!noscreenio) text_inkey();
+        result = -1;
+    }
+    if (ngtxt == 0) {
+        add_line("size 24 18", 0);
+        add_line("", 0);
+    }
+    tfx = tfy = 1;
+    return result;
+}
+
+const char *line(int n) {
+    if (n >= 1 && n <= ngtxt && gtxt != nullptr) return gtxt[n];
+    if (n == ngtxt + 1) return "[EOB]";
+    return "";
+}
+
+void int_edt(void) {}
+void text_save(void) {}
+
+void qov_abort(const char *message) {
+    if (sb.aborting) {
+        // A fault while ending: stop at once.
+        plat_term_restore();
+        _exit(1);
+    }
+    sb.aborting = 1;
+    d_tidyup();
+    scr_delay();
+    dont_clear = 1;
+    if (!noscreenio) {
+        scr_norm();
+        if (plat_stdout_tty()) std::fputs("\033[r\033[2J\033[H", stdout);
+    }
+    std::printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
+    std::snprintf(input_file, sizeof input_file, "abort.qov");
+    text_save();
+    std::printf("File is now saved (hopefully)\n");
+    if (std::strstr(message, "alloc") != nullptr || std::strstr(message, "Init") != nullptr) {
+        std::printf("\nQOV is short of memory!!\n\n");
+        std::printf("If you are using very large datasets you should try\n");
+        std::printf("the BIGFILE option, otherwise you probably have too\n");
+        std::printf("many memory resident programs on your pc and to make QOV work\n");
+        std::printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
+        std::printf("\n  (make coppies of these files before altering them)\n");
+    }
+    scr_end();
+    std::fflush(stdout);
+    std::exit(1);
+}

@@ -1,0 +1,21 @@
+// The script held in memory as lines, and the one fatal exit qov_abort.
+#pragma once
+
+extern char **gtxt;          // lines 1..ngtxt (owned)
+extern int ngtxt;            // number of lines
+extern int max_ngtxt;        // capacity in entries
+extern char input_file[1024];// name of the script file
+extern int changed;
+extern int tfx, tfy;
+
+void text_expand(int n);
+// Load a script. Returns 1 when loaded, 0 when the file does not exist,
+// -1 when it could not be opened; the script holds two default lines when
+// nothing was read.
+int text_load(const char *path);
+int text_binary(int n);     // 1 when line n held a NUL byte
+const char *line(int n);     // line n; "[EOB]" for ngtxt+1; "" beyond
+void text_free(void);        // drop all lines (tests, end of program)
+[[noreturn]] void qov_abort(const char *message);
+void int_edt(void);
+void text_save(void);

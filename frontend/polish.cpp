@@ -1,0 +1,459 @@
+// polish.cpp: the expression compiler (text -> reverse Polish pcode) and the
+// disassembler used by traces and tests.
+//
+// The text is split in normal mode (operators and brackets are words of
+// their own) and read left to right by a two-state loop: expecting an
+// operand, or expecting an operator. Operators wait on a pending stack with
+// their priority (bracket depth + binding strength); an operator releases
+// every waiting one of equal or higher priority, so binary operators group
+// from the left. A function argument is compiled by a recursive call on the
+// same token stream and embedded as a nested block before the function cell.
+#include "frontend/polish.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "frontend/keywords.h"
+#include "frontend/token.h"
+#include "interp/driver.h"
+#include "interp/vars.h"
+
+// Tokens of the expression being compiled, shared by the nested compilations
+// of function arguments (the caller's stream is read on).
+struct pol_stream {
+    std::vector<char *> tk;   // tk[1..ntk]
+    int ntk = 0;
+    int pos = 1;              // next token
+    int open = 0;             // brackets and calls open, all levels
+    bool unclosed = false;    // an argument or call ran out of tokens unclosed
+};
+
+struct pol_op {
+    int code;   // item code to append when released
+    int prio;   // bracket depth + binding strength
+};
+
+static const char *type_name(int w) {
+    return w == 1 ? "Number" : w == 2 ? "String" : "Nothing";
+}
+
+static bool dbg() { return (qov_debug & 4) != 0; }
+
+// Binding strength of binary operator number n.
+static int op_prio(int n) {
+    if (n <= 2) return 2;
+    if (n <= 4) return 3;
+    if (n == 5) return 4;
+    return 1;
+}
+
+void un_quote(const char *word, char *out) {
+    size_t n = std::strlen(word);
+    if (word[0] == '"') {
+        size_t k = n >= 2 ? n - 2 : 0;
+        std::memcpy(out, word + 1, k);
+        out[k] = 0;
+    } else {
+        std::memcpy(out, word, n + 1);
+    }
+}
+
+bool isnumber(const char *word) {
+    for (const char *p = word; *p; p++)
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'E')) return false;
+    return true;
+}
+
+bool lastchar(const char *word, int c) {
+    size_t n = std::strlen(word);
+    return n > 0 && (unsigned char)word[n - 1] == (unsigned char)c;
+}
+
+// Map the operator at ts.pos to its number (consuming a second token for
+// <=, <>, >=), or 0 when the token is no binary operator.
+static int binary_op(pol_stream &ts) {
+    const char *t = ts.tk[ts.pos];
+    const char *next = ts.pos < ts.ntk ? ts.tk[ts.pos + 1] : "";
+    int n = 0;
+    if (std::strcmp(t, "+") == 0) n = OP_ADD;
+    else if (std::strcmp(t, "-") == 0) n = OP_SUB;
+    else if (std::strcmp(t, "*") == 0) n = OP_MUL;
+    else if (std::strcmp(t, "/") == 0) n = OP_DIV;
+    else if (std::strcmp(t, "^") == 0) n = OP_POW;
+    else if (std::strcmp(t, "=") == 0) n = OP_EQ;
+    else if (std::strcmp(t, "<") == 0) {
+        n = OP_LT;
+        if (std::strcmp(next, "=") == 0) { n = OP_LE; ts.pos++; }
+        else if (std::strcmp(next, ">") == 0) { n = OP_NE; ts.pos++; }
+    } else if (std::strcmp(t, ">") == 0) {
+        n = OP_GT;
+        if (std::strcmp(next, "=") == 0) { n = OP_GE; ts.pos++; }
+    } else if (std::strcmp(t, ".AND.") == 0 || std::strcmp(t, "&") == 0) n = OP_AND;
+    else if (std::strcmp(t, ".OR.") == 0 || std::strcmp(t, "|") == 0) n = OP_OR;
+    return n;
+}
+
+static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top);
+
+// Compile a call of a built-in function or user subroutine whose name is at
+// ts.pos: the argument blocks, then the item `item`. w is the type expected
+// here; it becomes the result type.
+static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int item, int ret,
+                         int np, const int16_t *bp, const int *up, bool user) {
+    ts.pos++;
+    if (ts.pos > ts.ntk || std::strcmp(ts.tk[ts.pos], "(") != 0) {
+        gprint("Expecting left bracket after function name");
+        return false;
+    }
+    if (ts.open >= POLISH_MAXNEST) {
+        gprint("Expression nested too deeply, at most %d brackets and calls \n", POLISH_MAXNEST);
+        return false;
+    }
+    ts.pos++;
+    ts.open++;
+    int nargs = 0;
+    if (ts.pos <= ts.ntk && std::strcmp(ts.tk[ts.pos], ")") == 0) {
+        ts.pos++;
+    } else {
+        for (;;) {
+            int at = 0;
+            if (nargs < np) at = user ? up[nargs] : bp[nargs];
+            if (!compile(ts, pcode, plen, &at, false)) return false;
+            nargs++;
+            if (ts.pos > ts.ntk) { ts.unclosed = true; break; }
+            if (std::strcmp(ts.tk[ts.pos], ",") == 0) { ts.pos++; continue; }
+            if (std::strcmp(ts.tk[ts.pos], ")") == 0) ts.pos++;
+            break;
+        }
+    }
+    ts.open--;
+    if (nargs > np) {
+        if (user) gprint("Too many U paramters got=%d want=%d \n", nargs, np);
+        else gprint("Too many parameters got=%d want=%d \n", nargs, np);
+        return false;
+    }
+    if ((w == 1 && ret == 2) || (w == 2 && ret == 1)) {
+        gprint("Function of wrong type Expecting {%s} \n", type_name(w));
+        return false;
+    }
+    add_fn(pcode, plen, item);
+    if (ret == 1 || ret == 2) w = ret;
+    return true;
+}
+
+// One expression block from ts.pos on; stops at the end of the tokens, at
+// "," or at a ")" that closes no bracket of its own.
+static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top) {
+    const int start = *plen;
+    add_i(pcode, plen, EX_BLOCK);
+    add_i(pcode, plen, 0);
+
+    int w = *type;
+    bool unknown_vars = (w == 1);   // unknown names become variables
+    bool unquoted = false;          // an unknown word was taken as a string
+    int depth = 0;                  // bracket depth, multiple of 100
+    const int open_at_entry = ts.open;
+    std::vector<pol_op> ops;        // pending operators
+    bool operand = true;
+
+    auto push_op = [&](int code, int prio) {
+        if ((int)ops.size() >= POLISH_MAXOPS) {
+            gprint("Expression too complex, more than %d operators waiting \n", POLISH_MAXOPS);
+            return false;
+        }
+        if (dbg()) gprint("Stack oper %d priority %d \n", code, prio);
+        ops.push_back({code, prio});
+        return true;
+    };
+    auto fail = [&]() {
+        ts.open = open_at_entry;
+        *plen = start;
+        *type = 0;
+        return false;
+    };
+
+    while (ts.pos <= ts.ntk) {
+        const char *t = ts.tk[ts.pos];
+        if (operand) {
+            if (std::strcmp(t, "-") != 0 && std::strcmp(t, "E") != 0 && isnumber(t)) {
+                // A number; an exponent split by the tokenizer is joined again.
+                std::string num = t;
+                ts.pos++;
+                while (lastchar(num.c_str(), 'E') && ts.pos <= ts.ntk) {
+                    const char *n = ts.tk[ts.pos++];
+                    num += n;
+                    if ((n[0] == '-' || n[0] == '+') && ts.pos <= ts.ntk) num += ts.tk[ts.pos++];
+                }
+                if (dbg()) gprint("Found number {%s}\n", num.c_str());
+                add_f(pcode, plen, std::strtod(num.c_str(), nullptr));
+                if (w == 2) gprint("Expecting string {%s} \n", num.c_str());
+                w = 1;
+                operand = false;
+                continue;
+            }
+            int code, ret, np;
+            const int16_t *bp;
+            find_un(t, &code, &ret, &np, &bp);
+            if (code > 3) {
+                if (dbg()) gprint("Found built in function \n");
+                if (!compile_call(ts, pcode, plen, w, EX_FN + code, ret, np, bp, nullptr, false))
+                    return fail();
+                operand = false;
+                continue;
+            }
+            if (code >= 1) {   // unary plus, minus, ABS
+                if (!push_op(EX_FN + code, depth + 10)) return fail();
+                ts.pos++;
+                continue;
+            }
+            int sub, styp, snp;
+            const int *sp;
+            sub_find(t, &sub, &styp, &snp, &sp);
+            if (sub > 0) {
+                if (dbg()) gprint("Found user function \n");
+                if (!compile_call(ts, pcode, plen, w, EX_USER + sub, styp, snp, nullptr, sp, true))
+                    return fail();
+                operand = false;
+                continue;
+            }
+            int idx, vt;
+            var_find(t, &idx, &vt);
+            if (idx >= 0) {
+                if (dbg()) gprint("Found variable %d \n", idx);
+                if (vt == 2) add_strvar(pcode, plen, idx);
+                else add_var(pcode, plen, idx);
+                w = vt;
+                ts.pos++;
+                operand = false;
+                continue;
+            }
+            if (t[0] == '"') {
+                if (dbg()) gprint("Found string \n");
+                std::string s(std::strlen(t) + 1, '\0');
+                un_quote(t, s.data());
+                add_string(pcode, plen, s.c_str());
+                w = 2;
+                ts.pos++;
+                operand = false;
+                continue;
+            }
+            if (std::strcmp(t, "(") == 0) {
+                if (ts.open >= POLISH_MAXNEST) {
+                    gprint("Expression nested too deeply, at most %d brackets and calls \n",
+                           POLISH_MAXNEST);
+                    return fail();
+                }
+                ts.open++;
+                depth += 100;
+                ts.pos++;
+                continue;
+            }
+            if (std::strcmp(t, ")") == 0 && depth > 0) {
+                ts.open--;
+                depth -= 100;
+                ts.pos++;
+                operand = false;
+                continue;
+            }
+            if (std::strcmp(t, ")") == 0) gprint("Too many right brackets found in exp \n");
+            // An unknown word: a new variable, or (in a string context before
+            // any operator) the word itself as a string.
+            if (unknown_vars) {
+                var_add(t, &idx, &vt);
+                if (dbg()) gprint("Found variable %d \n", idx);
+                // A new string variable is read as a string (item 4).
+                if (vt == 2) add_strvar(pcode, plen, idx);
+                else add_var(pcode, plen, idx);
+                w = vt;
+            } else {
+                if (dbg()) gprint("Found string \n");
+                add_string(pcode, plen, t);
+                unquoted = true;
+                w = 2;
+            }
+            ts.pos++;
+            operand = false;
+            continue;
+        }
+
+        // Expecting an operator.
+        if (t[0] == ' ' || t[0] == ',' || (std::strcmp(t, ")") == 0 && depth == 0)) break;
+        if (unquoted) {
+            gprint("Expression contained unquoted string\n");
+            return fail();
+        }
+        unknown_vars = true;
+        int n = binary_op(ts);
+        if (n > 0) {
+            if (dbg()) gprint("Found binary operator \n");
+            if (w != 1 && w != 2) w = 1;
+            int prio = depth + op_prio(n);
+            while (!ops.empty() && ops.back().prio >= prio) {
+                add_fn(pcode, plen, ops.back().code);
+                ops.pop_back();
+            }
+            if (!push_op((w == 2 ? EX_STROP : EX_OP) + n, prio)) return fail();
+            operand = true;
+        } else if (std::strcmp(t, ")") == 0) {
+            ts.open--;
+            depth -= 100;
+        }
+        ts.pos++;
+    }
+
+    if (dbg()) gprint("Found END OF EXPRESSION \n");
+    if (w != 0 || *type != 0) *type = w;
+    if (depth != 0) ts.unclosed = true;
+    ts.open = open_at_entry;
+    if (top && ts.unclosed) gprint("Missing right brackets");
+    for (int i = (int)ops.size() - 1; i >= 0; i--) {
+        if (dbg()) gprint("Adding left over operators  I = %d  op=%d \n", i, ops[i].code);
+        add_fn(pcode, plen, ops[i].code);
+    }
+    if (pcode_overflowed()) {
+        gprint("Expression too long for one line \n");
+        return fail();
+    }
+    pcode[start + 1] = *plen - start - 2;
+    return true;
+}
+
+void polish(const char *text, pcell *pcode, int *plen, int *type) {
+    if (dbg()) gprint("====Start of expression {%s} \n", text);
+    const int start = *plen;
+    if (text[0] == 0) {
+        gprint("Zero length expression\n");
+        add_i(pcode, plen, EX_BLOCK);
+        add_i(pcode, plen, 0);
+        if (*type == 0) *type = 1;
+        return;
+    }
+
+    // Split in normal mode into arrays sized for the text: every character
+    // can become a word of its own, each word followed by a NUL.
+    size_t len = std::strlen(text);
+    std::string line(text);
+    std::vector<char> buf(2 * len + 2);
+    pol_stream ts;
+    ts.tk.assign(len + 2, nullptr);
+    token_norm();
+    int refused = token_n(line.data(), ts.tk.data(), &ts.ntk, buf.data(), (int)ts.tk.size(),
+                          (int)buf.size());
+    token_space();
+    if (ts.ntk == 0) {
+        gprint("Zero length expression\n");
+        add_i(pcode, plen, EX_BLOCK);
+        add_i(pcode, plen, 0);
+        if (*type == 0) *type = 1;
+        return;
+    }
+    if (refused || !compile(ts, pcode, plen, type, true)) {
+        gprint("Aborting expression parsing. \n");
+        *plen = start;
+        *type = 0;
+        return;
+    }
+    if (dbg()) {
+        char out[2000];
+        expr_dump(pcode + start, out, sizeof out);
+        gprint("Compiled {%s} \n", out);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Disassembler
+// ---------------------------------------------------------------------------
+
+static const char *const op_names[] = {"?",  "ADD", "SUB", "MUL", "DIV", "POW", "EQ",
+                                       "LT", "LE",  "GT",  "GE",  "NE",  "AND", "OR"};
+
+struct dump_out {
+    char *out;
+    int size;
+    int used;
+};
+
+static void put(dump_out &d, const char *s) {
+    if (d.used > 0 && d.used < d.size - 1) d.out[d.used++] = ' ';
+    while (*s && d.used < d.size - 1) d.out[d.used++] = *s++;
+    d.out[d.used] = 0;
+}
+
+// List items in cells [from, to) of c.
+static void dump_items(const pcell *c, int from, int to, dump_out &d) {
+    char tmp[600];
+    int i = from;
+    while (i < to) {
+        int code = c[i];
+        if (code == EX_BLOCK && i + 1 < to) {
+            int n = c[i + 1];
+            int end = i + 2 + (n < 0 ? 0 : n);
+            if (end > to) end = to;
+            put(d, "[");
+            dump_items(c, i + 2, end, d);
+            put(d, "]");
+            i = end;
+            continue;
+        }
+        if (code == EX_NUM && i + 2 < to) {
+            std::snprintf(tmp, sizeof tmp, "NUM %g", pc_get_double(c + i + 1));
+            i += 3;
+        } else if ((code == EX_VAR || code == EX_STRVAR || code == EX_INT) && i + 1 < to) {
+            std::snprintf(tmp, sizeof tmp, "%s %d",
+                          code == EX_VAR ? "VAR" : code == EX_STRVAR ? "SVAR" : "INT", c[i + 1]);
+            i += 2;
+        } else if (code == EX_STR) {
+            int maxb = (to - i - 1) * 4;
+            const char *s = pc_text(c + i + 1);
+            int n = 0;
+            while (n < maxb && s[n]) n++;
+            std::snprintf(tmp, sizeof tmp, "STR \"%.*s\"", n > 500 ? 500 : n, s);
+            i += 1 + pc_text_cells((size_t)n);
+        } else if (code > EX_OP && code <= EX_OP + OP_LAST) {
+            std::snprintf(tmp, sizeof tmp, "%s", op_names[code - EX_OP]);
+            i++;
+        } else if (code > EX_STROP && code <= EX_STROP + OP_LAST) {
+            std::snprintf(tmp, sizeof tmp, "S%s", op_names[code - EX_STROP]);
+            i++;
+        } else if (code == EX_PLUS) {
+            std::snprintf(tmp, sizeof tmp, "PLUS");
+            i++;
+        } else if (code == EX_MINUS) {
+            std::snprintf(tmp, sizeof tmp, "NEG");
+            i++;
+        } else if (code > EX_MINUS && code <= EX_FN + FN_LAST) {
+            std::snprintf(tmp, sizeof tmp, "%s", fn_name(code - EX_FN));
+            i++;
+        } else if (code > EX_USER) {
+            std::snprintf(tmp, sizeof tmp, "USER %d", code - EX_USER);
+            i++;
+        } else {
+            std::snprintf(tmp, sizeof tmp, "?%d", code);
+            i++;
+        }
+        put(d, tmp);
+    }
+}
+
+int expr_dump(const pcell *cells, char *out, int size) {
+    if (size <= 0) return 0;
+    out[0] = 0;
+    dump_out d{out, size, 0};
+    if (cells[0] == EX_INT) {
+        char tmp[40];
+        std::snprintf(tmp, sizeof tmp, "INT %d", cells[1]);
+        put(d, tmp);
+        return 2;
+    }
+    if (cells[0] != EX_BLOCK) {
+        put(d, "?block");
+        return 0;
+    }
+    int n = cells[1] < 0 ? 0 : cells[1];
+    dump_items(cells, 2, 2 + n, d);
+    return 2 + n;
+}

@@ -1,0 +1,93 @@
+// device.h: the output device of the graphics core, the path-code writer
+// (pcwriter.cpp), and the drawing fallbacks it draws arcs, corners, circles
+// and box outlines with (fallback.cpp). Coordinates passed in are user space;
+// the writer converts them with the current matrix before writing out.dvi.
+#pragma once
+
+#include "graphics/graphics.h"
+
+// --- life ---
+void d_open(double width, double height);   // creates out.dvi in the current folder
+void d_close();                              // flushes, closes, prints the hint
+void d_tidyup();                             // last words before an abort
+void d_clear();
+void d_flush();
+
+// --- paths ---
+void d_set_path(int mode);
+void d_newpath();
+void d_move(double x, double y);
+void d_line(double x, double y);             // reads g.curx, g.cury, g.xinline, g.inpath
+void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3);
+void d_closepath();
+void d_reverse();
+void d_stroke();
+void d_fill();
+void d_clip();
+void d_beginclip();
+void d_endclip();
+
+// --- shapes ---
+void d_box_stroke(double x1, double y1, double x2, double y2);
+void d_box_fill(double x1, double y1, double x2, double y2);
+void d_circle_stroke(double r);
+void d_circle_fill(double r);
+void d_arc(double r, double t1, double t2, double cx, double cy);
+void d_narc(double r, double t1, double t2, double cx, double cy);
+void d_arcto(double x1, double y1, double x2, double y2, double r);
+
+// --- attributes ---
+void d_set_color(colortyp c);
+void d_set_fill(colortyp c);
+void d_set_line_width(double w);
+void d_set_line_style(const char *s);
+void d_set_line_styled(double d);
+void d_set_line_cap(int c);
+void d_set_line_join(int j);
+void d_set_line_miterlimit(double m);
+void d_set_matrix(const double m[3][3]);
+
+// --- text, queries, messages ---
+void d_char(int font, int ch);
+void d_dfont(const char *s);
+void d_get_type(char *buf, int size);        // capability string, cut to size - 1
+void d_message(const char *s);
+void d_source(const char *s);
+void d_devcmd(const char *s);
+
+// The dash pattern word of a line style string (built-in styles for a
+// single digit); what d_set_line_style writes.
+uint32_t d_style_word(const char *s);
+
+// --- record builders (one record each; make room first) ---
+void path_move(float x, float y);
+void path_line(float x, float y);
+void path_bezier(float x1, float y1, float x2, float y2, float x3, float y3);
+void path_closepath();
+void path_dline(float x, float y);
+void path_lwidth(float w);
+void path_lstyle(uint32_t word);
+void path_size(float w, float h);
+void path_stroke();
+void path_fill();
+void path_newpath();
+void path_setcolor(int r, int gr, int b, int kind);
+void path_int(int code);                      // operand-less codes 14, 15, 16
+void path_dashlen(float d);
+void path_box(double x1, double y1, double x2, double y2);   // user corners
+void path_flush();                            // append held cells to the file
+void path_alloc();                            // make room for the next record
+void path_free();
+int path_cells_held();                        // cells waiting in the buffer
+
+// User point to device centimetres, narrowed to 32-bit floats. A value that
+// is not a number or too large for the file is reported and replaced.
+void dxy(double x, double y, float *dx, float *dy);
+
+// --- drawing fallbacks (moves, lines and Béziers through the core) ---
+void df_arc(double r, double t1, double t2, double cx, double cy);
+void xdf_barc(double r, double a1, double a2, double cx, double cy);
+void df_arcto(double x1, double y1, double x2, double y2, double r);
+void df_box_stroke(double x1, double y1, double x2, double y2);
+void df_circle_stroke(double r);
+void df_circle_fill(double r);

@@ -1,0 +1,419 @@
+// pcwriter.cpp: the path-code writer, the one output device of dviqov. It
+// turns device operations into records of out.dvi (graphics/pathcode.h),
+// converting user coordinates with the current matrix, and keeps them in a
+// small buffer that is appended to the file in blocks.
+#include "graphics/device.h"
+#include "graphics/pathcode.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/scriptbuf.h"
+#include "interp/driver.h"
+#include "text/font.h"
+
+// More cells than this held makes the next record write them out first; the
+// longest record (a Bézier) has 7 cells, so the buffer never holds more than
+// PW_FLUSH_AT + 7.
+static constexpr int PW_FLUSH_AT = 100;
+static constexpr int PW_CAP = 128;
+static_assert(PW_FLUSH_AT + 7 <= PW_CAP, "record buffer too small for the flush rule");
+
+// Coordinates beyond this many centimetres (or not numbers) are reported and
+// replaced: no printer page is that large and the reader must be able to
+// turn every value into dots.
+static constexpr double PW_LIMIT = 1.0e6;
+// Coordinate messages shown per picture before the rest are only counted.
+static constexpr int PW_MAX_MESSAGES = 10;
+
+static const char *const PW_TYPE = "OUTPUT, BITMAP, BLACKANDWHITE, HARDCOPY, FILLPATH";
+
+// Built-in line styles for a one-digit style string: pairs of on/off counts.
+static const char *const defline[10] = {"", "", "12", "41", "14", "92", "1282", "9229", "4114", "54"};
+
+// The writer's state.
+static struct {
+    FILE *dout = nullptr;            // the open out.dvi, null while closed
+    unsigned char path[PW_CAP * 4];  // record buffer, cells as stored in the file
+    int npath = 0;                   // cells held
+    colortyp d_curcolor{G_BLACK};    // current line colour
+    colortyp d_curfill{G_BLACK};     // current fill colour
+    int safnt = 0;                   // stand-by vector font, 0 until first needed
+    int nbad = 0;                    // coordinates replaced in this picture
+    char abortmsg[300];              // message for a fatal write error
+} pw;
+
+// ---------------------------------------------------------------------------
+// Write errors
+// ---------------------------------------------------------------------------
+[[noreturn]] static void pw_write_failed(int err) {
+    std::snprintf(pw.abortmsg, sizeof pw.abortmsg,
+                  "Unable to write OUT.DVI (%s), the picture file is incomplete \n",
+                  err ? std::strerror(err) : "write error");
+    if (pw.dout) std::fclose(pw.dout);
+    pw.dout = nullptr;
+    pw.npath = 0;
+    qov_abort(pw.abortmsg);
+}
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+// A value for a float cell: not-a-number becomes 0 and values beyond the
+// limit are held at the limit, each with a message.
+static float pw_narrow(double v, const char *what) {
+    double r = v;
+    if (std::isnan(v))
+        r = 0;
+    else if (v > PW_LIMIT)
+        r = PW_LIMIT;
+    else if (v < -PW_LIMIT)
+        r = -PW_LIMIT;
+    if (r != v || std::isnan(v)) {
+        pw.nbad++;
+        if (pw.nbad <= PW_MAX_MESSAGES)
+            gprint("%s {%g} is not a number or too large to draw, using %g \n", what, v, r);
+        if (pw.nbad == PW_MAX_MESSAGES)
+            gprint("(further values out of range are replaced without a message) \n");
+    }
+    return static_cast<float>(r);
+}
+
+void dxy(double x, double y, float *dx, float *dy) {
+    double ux, uy;
+    g_dev(x, y, &ux, &uy);
+    *dx = pw_narrow(ux, "Coordinate");
+    *dy = pw_narrow(uy, "Coordinate");
+}
+
+// ---------------------------------------------------------------------------
+// Record buffer
+// ---------------------------------------------------------------------------
+void path_alloc() {
+    if (pw.npath > PW_FLUSH_AT) path_flush();
+}
+
+void path_flush() {
+    if (pw.npath > 0 && pw.dout) {
+        size_t n = static_cast<size_t>(pw.npath);
+        if (std::fwrite(pw.path, 4, n, pw.dout) != n) pw_write_failed(errno);
+    }
+    pw.npath = 0;
+}
+
+void path_free() { pw.npath = 0; }
+
+int path_cells_held() { return pw.npath; }
+
+static void cell_int(int32_t v) {
+    pc_put_int(&pw.path[4 * pw.npath], v);
+    pw.npath++;
+}
+
+static void cell_float(float f) {
+    pc_put_float(&pw.path[4 * pw.npath], f);
+    pw.npath++;
+}
+
+// Start a record: room first. Nothing is kept while no file is open, so no
+// record can come before the size record of a picture.
+static bool rec(int32_t code) {
+    if (!pw.dout) return false;
+    path_alloc();
+    cell_int(code);
+    return true;
+}
+
+void path_move(float x, float y) {
+    if (rec(PC_MOVE)) { cell_float(x); cell_float(y); }
+}
+void path_line(float x, float y) {
+    if (rec(PC_LINE)) { cell_float(x); cell_float(y); }
+}
+void path_bezier(float x1, float y1, float x2, float y2, float x3, float y3) {
+    if (rec(PC_BEZIER)) {
+        cell_float(x1); cell_float(y1);
+        cell_float(x2); cell_float(y2);
+        cell_float(x3); cell_float(y3);
+    }
+}
+void path_closepath() { rec(PC_CLOSEPATH); }
+void path_dline(float x, float y) {
+    if (rec(PC_DLINE)) { cell_float(x); cell_float(y); }
+}
+void path_lwidth(float w) {
+    if (rec(PC_LWIDTH)) cell_float(w);
+}
+void path_lstyle(uint32_t word) {
+    if (rec(PC_LSTYLE)) cell_int(static_cast<int32_t>(word));
+}
+void path_size(float w, float h) {
+    if (rec(PC_SIZE)) { cell_float(w); cell_float(h); }
+}
+void path_stroke() { rec(PC_STROKE); }
+void path_fill() { rec(PC_FILL); }
+void path_newpath() { rec(PC_NEWPATH); }
+void path_setcolor(int r, int gr, int b, int kind) {
+    if (rec(PC_SETCOLOR)) { cell_int(r); cell_int(gr); cell_int(b); cell_int(kind); }
+}
+void path_int(int code) { rec(code); }
+void path_dashlen(float d) {
+    if (rec(PC_DASHLEN)) cell_float(d);
+}
+
+// The user box (x1, y1)-(x2, y2) as one closed subpath through its four
+// converted corners (a parallelogram on the page when rotated).
+void path_box(double x1, double y1, double x2, double y2) {
+    float ax, ay, bx, by, cx, cy, dx, dy;
+    dxy(x1, y1, &ax, &ay);
+    dxy(x2, y1, &bx, &by);
+    dxy(x2, y2, &cx, &cy);
+    dxy(x1, y2, &dx, &dy);
+    path_move(ax, ay);
+    path_line(bx, by);
+    path_line(cx, cy);
+    path_line(dx, dy);
+    path_closepath();
+}
+
+static void setcolor(colortyp c) { path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]); }
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+void d_open(double width, double height) {
+    if (pw.dout) return;
+    pw.dout = std::fopen("out.dvi", "wb");
+    if (!pw.dout) {
+        gprint("Cannot create {out.dvi} in the current folder: %s \n", std::strerror(errno));
+        qov_abort("Unable to open OUT.dvi epson output file \n");
+    }
+    pw.npath = 0;
+    pw.nbad = 0;
+    pw.d_curcolor.l = G_BLACK;
+    pw.d_curfill.l = G_BLACK;
+    path_size(pw_narrow(width, "Page size"), pw_narrow(height, "Page size"));
+    if (!dev_font) plotter_fonts();
+}
+
+void d_close() {
+    if (!pw.dout) return;
+    g_flush();
+    path_flush();
+    path_free();
+    int err = 0;
+    if (std::fflush(pw.dout) != 0 || std::ferror(pw.dout)) err = errno ? errno : EIO;
+    if (std::fclose(pw.dout) != 0 && !err) err = errno ? errno : EIO;
+    pw.dout = nullptr;
+    if (err) pw_write_failed(err);
+    std::printf("Now enter one of:\n");
+    std::printf("   pixmill -depson [-hires] (to print to a dot matrix printer)\n");
+    std::printf("   pixmill -dlj    [-hires] (to print to HP LaserJet/Deskjet)\n");
+    std::printf("   pixmill -dpj    [-hires] (to print to HP Paintjet)\n");
+    std::printf("   pixmill -dvt             (Preview on screen)\n");
+    std::printf("   pixmill                  (to see other valid qualifiers)\n");
+    std::fflush(stdout);
+}
+
+void d_tidyup() {
+    std::printf("AARRRrrrrgg,  watch out I'm dying!!!\n");
+    std::fflush(stdout);
+}
+
+void d_clear() {}
+void d_flush() {}
+
+// ---------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------
+void d_set_path(int) {}
+void d_move(double, double) {}
+void d_reverse() {}
+
+void d_newpath() {
+    path_flush();
+    path_newpath();
+}
+
+// Starts with a move to the current point unless a run of lines is open.
+static void start_run() {
+    if (!g.xinline) {
+        float x, y;
+        dxy(g.curx, g.cury, &x, &y);
+        path_move(x, y);
+    }
+}
+
+void d_line(double x, double y) {
+    start_run();
+    float dx, dy;
+    dxy(x, y, &dx, &dy);
+    if (g.inpath)
+        path_line(dx, dy);
+    else
+        path_dline(dx, dy);
+}
+
+void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3) {
+    start_run();
+    float a, b, c, d, e, f;
+    dxy(x1, y1, &a, &b);
+    dxy(x2, y2, &c, &d);
+    dxy(x3, y3, &e, &f);
+    path_bezier(a, b, c, d, e, f);
+    if (!g.inpath) path_stroke();
+}
+
+void d_closepath() { path_closepath(); }
+void d_stroke() { path_stroke(); }
+
+void d_fill() {
+    setcolor(pw.d_curfill);
+    path_fill();
+    setcolor(pw.d_curcolor);
+}
+
+void d_clip() { path_int(PC_CLIP); }
+void d_beginclip() { path_int(PC_SAVECLIP); }
+void d_endclip() { path_int(PC_RESTORECLIP); }
+
+// ---------------------------------------------------------------------------
+// Shapes
+// ---------------------------------------------------------------------------
+void d_box_fill(double x1, double y1, double x2, double y2) {
+    setcolor(pw.d_curfill);
+    if (g.inpath) {
+        path_box(x1, y1, x2, y2);
+    } else {
+        g_flush();
+        d_newpath();
+        path_box(x1, y1, x2, y2);
+        d_fill();
+    }
+    setcolor(pw.d_curcolor);
+}
+
+void d_box_stroke(double x1, double y1, double x2, double y2) {
+    if (g.inpath) {
+        df_box_stroke(x1, y1, x2, y2);
+    } else {
+        g_flush();
+        d_newpath();
+        df_box_stroke(x1, y1, x2, y2);
+        path_stroke();
+    }
+}
+
+void d_circle_stroke(double r) {
+    double x = g.curx, y = g.cury;
+    df_circle_stroke(r);
+    g_move(x, y);
+}
+
+void d_circle_fill(double r) {
+    if (!g.inpath) {
+        g_flush();
+        d_newpath();
+    }
+    double x = g.curx, y = g.cury;
+    int mode = g.inpath;
+    g_set_path(1);
+    setcolor(pw.d_curfill);
+    df_circle_fill(r);
+    d_fill();
+    setcolor(pw.d_curcolor);
+    g_set_path(mode);
+    g_move(x, y);
+}
+
+void d_arc(double r, double t1, double t2, double cx, double cy) { df_arc(r, t1, t2, cx, cy); }
+void d_narc(double r, double t1, double t2, double cx, double cy) { df_arc(r, t1, t2, cx, cy); }
+void d_arcto(double x1, double y1, double x2, double y2, double r) { df_arcto(x1, y1, x2, y2, r); }
+
+// ---------------------------------------------------------------------------
+// Attributes
+// ---------------------------------------------------------------------------
+void d_set_color(colortyp c) {
+    pw.d_curcolor = c;
+    setcolor(c);
+}
+
+void d_set_fill(colortyp c) { pw.d_curfill = c; }
+
+void d_set_line_width(double w) { path_lwidth(pw_narrow(w, "Line width")); }
+
+void d_set_line_styled(double d) { path_dashlen(pw_narrow(d, "Dash length")); }
+
+uint32_t d_style_word(const char *s) {
+    if (!s) s = "";
+    if (std::strlen(s) == 1) {
+        if (s[0] < '0' || s[0] > '9') {
+            gprint("Invalid line style {%s}, using a solid line \n", s);
+            return PC_SOLID_WORD;
+        }
+        s = defline[s[0] - '0'];
+    }
+    size_t len = std::strlen(s);
+    if (len == 0) return PC_SOLID_WORD;
+    for (size_t k = 0; k < len; k++) {
+        if (s[k] < '0' || s[k] > '9') {
+            gprint("Invalid line style {%s}, using a solid line \n", s);
+            return PC_SOLID_WORD;
+        }
+    }
+    uint32_t word = 0;
+    int n = 31;
+    size_t i = 0;
+    while (n > 4) {
+        int on = s[i++] - '0';
+        for (int k = 0; k < on; k++, n--)
+            if (n >= 0) word |= 1u << n;
+        if (i == len) i = 0;   // odd length: the first digit is the last gap
+        int off = s[i++] - '0';
+        n -= off;
+        if (i == len) {
+            if (n < 4) n = 4;
+            if (n == 31) return PC_SOLID_WORD;   // all counts zero: no pattern at all
+            word = (word & ~31u) | static_cast<uint32_t>(n);
+            return word;
+        }
+    }
+    return word;
+}
+
+void d_set_line_style(const char *s) {
+    if (!g.inpath) g_flush();
+    path_lstyle(d_style_word(s));
+}
+
+void d_set_line_cap(int) {}
+void d_set_line_join(int) {}
+void d_set_line_miterlimit(double) {}
+void d_set_matrix(const double[3][3]) {}
+
+// ---------------------------------------------------------------------------
+// Text, queries, messages
+// ---------------------------------------------------------------------------
+void d_char(int font, int ch) {
+    if (pw.safnt == 0) pw.safnt = pass_font("PLSR");
+    if (font_get_encoding(font) < 3) font = pw.safnt;
+    my_char(font, ch);
+}
+
+void d_dfont(const char *) {}
+
+void d_get_type(char *buf, int size) {
+    if (size <= 0) return;
+    std::snprintf(buf, static_cast<size_t>(size), "%s", PW_TYPE);
+}
+
+void d_message(const char *s) {
+    std::printf("%s\n", s);
+    std::fflush(stdout);
+}
+
+void d_source(const char *) {}
+void d_devcmd(const char *) {}

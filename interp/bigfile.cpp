@@ -1,0 +1,63 @@
+// bigfile.cpp: run a file of script lines one line at a time.
+//
+// Each line is compiled as if it were the next compiled line of the script
+// and executed at once; nothing is kept, so a generated script of any length
+// runs in the memory of one line.
+#include "interp/bigfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "interp/pending_epf.h"
+
+namespace {
+enum { BIG_LINE = 189 };    // characters of one line
+}
+
+void run_bigfile(const char *name) {
+    FILE *f = std::fopen(name, "r");
+    if (!f) {
+        int e = errno;
+        gprint("Unable to open bigfile {%s} \n", name);
+        gprint("Reason: %s\n", std::strerror(e));
+        return;
+    }
+    // Local buffers: a line of the file may itself run another bigfile.
+    static char empty[1] = "";
+    char line[BIG_LINE + 2];
+    char source[BIG_LINE + 2];
+    char *tk[TOKEN_MAXTK];
+    char tkbuff[TOKEN_BUFSIZE];
+    pcell pcode[PCODE_MAX];
+    int lineno = 0;
+    while (!abort_key() && std::fgets(line, sizeof line - 1, f)) {
+        lineno++;
+        size_t n = std::strlen(line);
+        if (n > 0 && line[n - 1] == '\n') {
+            line[--n] = 0;
+        } else if (!std::feof(f)) {
+            // Longer than a line may be: keep its start, drop the rest.
+            int ch;
+            while ((ch = std::fgetc(f)) != EOF && ch != '\n') {}
+            gprint("Line %d of bigfile {%s} is too long, cut to %d characters \n", lineno, name,
+                   BIG_LINE);
+        }
+        if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
+        if (trace_on) gprint("Source | %s \n", line);
+        std::memcpy(source, line, n + 1);
+        // Words past the last read as empty words.
+        for (int i = 0; i < TOKEN_MAXTK; i++) tk[i] = empty;
+        int ntk = 0;
+        token_space();
+        token_n(line, tk, &ntk, tkbuff, TOKEN_MAXTK, TOKEN_BUFSIZE);
+        int plen = 0;
+        passt(ngpcode + 1, source, tk, ntk, pcode, &plen);
+        // Jumps asked for by the line have nowhere to go: the line number
+        // is a copy.
+        int at = ngpcode + 1;
+        int cp = 0;
+        do_pcode(&at, pcode, plen, &cp);
+    }
+    std::fclose(f);
+}

@@ -1,0 +1,459 @@
+// dviqov's driver: command line, script reader with the include stack, the
+// compile loop and the run loop, and small shared helpers.
+#include "interp/driver.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scriptbuf.h"
+#include "frontend/token.h"
+#include "interp/memory.h"
+#include "frontend/passt.h"
+#include "frontend/qualifiers.h"
+#include "graphics/graphics.h"
+#include "interp/channels.h"
+#include "interp/exec.h"
+#include "interp/pending_found.h"
+#include "text/font.h"
+#include "platform/instdir.h"
+#include "platform/memfree.h"
+#include "platform/term.h"
+
+int trace_on = 0;
+int ask_debug = 0;
+int qov_debug = 0;
+int call_menu = 0;
+int dev_font = 0;
+int drawit = 0;
+int gotfile = 0;
+int noscreenio = 1;
+
+pcell **gpcode = nullptr;
+int *gplen = nullptr;
+int ngpcode = 0;
+int gpcode_cap = 0;
+
+FILE *incptr[DR_MAXINC + 1];
+int ninc = 0;
+int dri = 1;
+
+static const char *const STATUS_COMPILING = "CQOV V3.3b,  Compiling...";
+static const char *const STATUS_RUNNING = "CQOV V3.3b,  Running...";
+
+// Driver state: the scratch of the line being compiled, the include stack's
+// names and line counts, where the last line came from, and whether the
+// last run was given up at the abort question.
+static struct {
+    char *tk[TOKEN_MAXTK];
+    char tkbuff[TOKEN_BUFSIZE];
+    char inbuff[DR_MAXLINE + 1];
+    char xinbuff[DR_MAXLINE + 1];
+    pcell pcode[PCODE_MAX];
+    int tk_used;                  // highest tk entry written by the last line
+    int alloc;                    // entries allocated in gpcode/gplen
+    std::string inc_name[DR_MAXINC + 1];
+    int inc_line[DR_MAXINC + 1];
+    std::string cur;              // text of the line last handed out
+    int cur_binary;               // it held a NUL byte
+    std::string src_file;         // its file and line number
+    int src_line;
+    int abandoned;                // the user chose not to run after messages
+} dr;
+
+static char tk_empty[8];
+
+// ----- helpers -----
+
+void ncpy(char *dst, const char *src, int n) {
+    std::strncpy(dst, src, (size_t)n);
+    dst[n] = 0;
+}
+
+void ncat(char *dst, const char *src, int n) {
+    size_t l = std::strlen(dst);
+    size_t k = 0;
+    while (k < (size_t)n && src[k] != 0) k++;
+    std::memcpy(dst + l, src, k);
+    dst[l + k] = 0;
+}
+
+void mystrcpy(char **slot, const char *s) {
+    if (*slot != nullptr) myfree(*slot);
+    *slot = sdup(s);
+}
+
+void polar_xy(double r, double angle, double *x, double *y) {
+    *x = r * std::cos(angle * 3.14159265 / 180);
+    *y = r * std::sin(angle * 3.14159265 / 180);
+}
+
+void xy_polar(double dx, double dy, double *r, double *angle) {
+    if (dx == 0 && dy == 0) {
+        gprint("Cannot work out angle of zero length vector\n");
+        return;
+    }
+    *r = std::sqrt(dx * dx + dy * dy);
+    if (dx != 0) *angle = std::atan2(dy, dx) * 180 / M_PI;
+    else *angle = dy > 0 ? 90 : -90;
+}
+
+double myatan2(double y, double x) {
+    if (x == 0 && y == 0) return 0;
+    return std::atan2(y, x);
+}
+
+void showpcode(const pcell *cells) {
+    std::printf("GP> ");
+    for (int i = 0; i < 4; i++) std::printf("%x %x  ", (unsigned)i, (unsigned)cells[i]);
+    std::printf("\n");
+}
+
+// ----- compiled lines -----
+
+void expand_pcode(int n, int *capacity) {
+    if (n < 1) n = 1;
+    int entries = n + 10;
+    if (entries <= dr.alloc) {
+        *capacity = n + 1;
+        return;
+    }
+    pcell **np = (pcell **)myallocn(entries, (long)sizeof(pcell *));
+    int *nl = (int *)myallocn(entries, (long)sizeof(int));
+    if (gpcode != nullptr) {
+        std::memcpy(np, gpcode, sizeof(pcell *) * (size_t)dr.alloc);
+        std::memcpy(nl, gplen, sizeof(int) * (size_t)dr.alloc);
+        myfrees(gpcode, "gpcode2");
+        myfrees(gplen, "gplen");
+    }
+    gpcode = np;
+    gplen = nl;
+    dr.alloc = entries;
+    *capacity = n + 1;
+}
+
+void free_pcode(void) {
+    for (int i = 1; i <= ngpcode && gpcode != nullptr; i++) {
+        if (gpcode[i] != nullptr) myfrees(gpcode[i], "gpcode");
+        gpcode[i] = nullptr;
+        gplen[i] = 0;
+    }
+    ngpcode = 0;
+    if (gpcode != nullptr) {
+        myfrees(gpcode, "gpcode2");
+        myfrees(gplen, "gplen");
+    }
+    gpcode = nullptr;
+    gplen = nullptr;
+    dr.alloc = 0;
+    gpcode_cap = 0;
+}
+
+static void store_line(const pcell *cells, int plen) {
+    int n = ngpcode + 1;
+    if (n >= dr.alloc) expand_pcode(2 * n, &gpcode_cap);
+    pcell *p = (pcell *)myallocn(plen, (long)sizeof(pcell));
+    std::memcpy(p, cells, sizeof(pcell) * (size_t)plen);
+    gpcode[n] = p;
+    gplen[n] = plen;
+    ngpcode = n;
+}
+
+// ----- reading lines -----
+
+void dr_init(void) {
+    dri = 1;
+    while (ninc > 0) {
+        std::fclose(incptr[ninc]);
+        incptr[ninc] = nullptr;
+        ninc--;
+    }
+}
+
+// One line of an include file into dr.cur; 0 at end of file.
+static int read_inc_line(FILE *f) {
+    dr.cur.clear();
+    dr.cur_binary = 0;
+    int c, any = 0;
+    while ((c = std::getc(f)) != EOF) {
+        any = 1;
+        if (c == '\n') break;
+        if (c == 0) dr.cur_binary = 1;
+        else dr.cur += (char)c;
+    }
+    if (!dr.cur.empty() && dr.cur.back() == '\r') dr.cur.pop_back();
+    return any;
+}
+
+const char *dr_nextline(int *line_number) {
+    while (ninc > 0) {
+        if (read_inc_line(incptr[ninc])) {
+            dr.inc_line[ninc]++;
+            dr.src_file = dr.inc_name[ninc];
+            dr.src_line = dr.inc_line[ninc];
+            return dr.cur.c_str();
+        }
+        std::fclose(incptr[ninc]);
+        incptr[ninc] = nullptr;
+        ninc--;
+    }
+    if (dri > ngtxt) return nullptr;
+    *line_number = dri;
+    dr.src_file = input_file;
+    dr.src_line = dri;
+    dr.cur = line(dri);
+    dr.cur_binary = text_binary(dri);
+    dri++;
+    return dr.cur.c_str();
+}
+
+const char *dr_source_file(void) { return dr.src_file.c_str(); }
+int dr_source_line(void) { return dr.src_line; }
+
+void include_file(const char *name) {
+    if (ninc >= DR_MAXINC) {
+        gprint("Include files nested more than %d deep, {%s} not included \n", DR_MAXINC, name);
+        return;
+    }
+    FILE *f = std::fopen(name, "r");
+    if (f == nullptr) {
+        int e = errno;
+        gprint("Unable to open input file {%s} \n", name);
+        std::fflush(stdout);
+        errno = e;
+        std::perror("Reason");
+        return;
+    }
+    ninc++;
+    incptr[ninc] = f;
+    dr.inc_name[ninc] = name;
+    dr.inc_line[ninc] = 0;
+}
+
+// ----- compile and run -----
+
+// Compile the text in dr.xinbuff as compiled line ngpcode + 1 and store it.
+static void compile_line(void) {
+    std::snprintf(dr.inbuff, sizeof dr.inbuff, "%s", dr.xinbuff);
+    this_line = ngpcode + 1;
+    if (trace_on) std::printf("Source | %s \n", dr.inbuff);
+    int ntk = 0;
+    if (token(dr.xinbuff, dr.tk, &ntk, dr.tkbuff) != 0) ntk = 0;
+    // Entries past the last word read as empty words, never as words of an
+    // earlier line.
+    for (int i = ntk + 1; i <= dr.tk_used && i < TOKEN_MAXTK; i++) dr.tk[i] = tk_empty;
+    if (ntk > dr.tk_used) dr.tk_used = ntk;
+    int plen = 0;
+    passt(ngpcode + 1, dr.inbuff, dr.tk, ntk, dr.pcode, &plen);
+    if (plen < 0) plen = 0;
+    if (plen > PCODE_MAX) plen = PCODE_MAX;
+    if (plen == 0) {
+        // A line that compiled to nothing is kept as an empty line, so that
+        // compiled line numbers stay in step.
+        dr.pcode[0] = 0;
+        plen = 1;
+    }
+    store_line(dr.pcode, plen);
+}
+
+// Refuse a line: print why, naming file and line, and compile it as empty.
+static void refuse_line(const char *why) {
+    this_line = ngpcode + 1;
+    gprint("%s {%s} line %d \n", why, dr_source_file(), dr_source_line());
+    dr.xinbuff[0] = 0;
+    compile_line();
+}
+
+void qov_redraw(void) {
+    free_pcode();
+    dr.abandoned = 0;
+    expand_pcode(ngtxt, &gpcode_cap);
+    token_space();
+    for (int i = 0; i < TOKEN_MAXTK; i++) dr.tk[i] = tk_empty;
+    dr.tk_used = 0;
+    abort_flag = 0;
+    ngerror = 0;
+    netxt = 0;
+    last_line = 0;
+    fner(STATUS_COMPILING);
+    mark_clear();
+    sub_clear();
+    for_init();
+    f_init();
+    dr_init();
+    var_def("PI", 3.14159265);
+    done_open = 0;
+
+    int ln = 0;
+    while (!abort_key()) {
+        const char *l = dr_nextline(&ln);
+        if (l == nullptr) break;
+        std::string text = l;
+        int binary = dr.cur_binary;
+        std::string file = dr_source_file();
+        int srcline = dr_source_line();
+        if (!text.empty() && text.back() == '&') {
+            text.pop_back();
+            const char *more = dr_nextline(&ln);
+            if (more != nullptr) {
+                text += more;
+                binary |= dr.cur_binary;
+            }
+        }
+        dr.src_file = file;
+        dr.src_line = srcline;
+        if (!text.empty() && text[0] == 26) text.clear();
+        if (binary) {
+            refuse_line("Binary data (NUL byte) in");
+            continue;
+        }
+        if (text.size() > DR_MAXLINE) {
+            refuse_line("Line longer than 199 characters in");
+            continue;
+        }
+        std::memcpy(dr.xinbuff, text.c_str(), text.size() + 1);
+        compile_line();
+    }
+    // Esc while compiling: nothing is run.
+    if (!abort_flag) {
+        pass_checkmode();
+        fner(STATUS_RUNNING);
+        if (ngerror > 0) {
+            std::printf("Abort (Y/N)  [Y] \n");
+            std::fflush(stdout);
+            int k = text_inkey();
+            if (k != 'n' && k != 'N') {
+                dr.abandoned = 1;
+                return;
+            }
+        }
+        for (int l = 1; l <= ngpcode && !abort_key(); l++) {
+            this_line = l;
+            if (trace_on) std::printf("Trace |%s\n", line(l));
+            if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);
+            int cp = 0;
+            do_pcode(&l, gpcode[l], gplen[l], &cp);
+            if (l < 0) l = 0;
+        }
+    }
+    g_close();
+    free_pcode();
+}
+
+// ----- start-up -----
+
+static const char *const LOW_MEMORY_ADVICE[] = {
+    "\n\nThere is not enough memory for QOV to run properly, follow these guidlines\n",
+    "to free up more memory.\n",
+    "\t1) Don't run QOV from inside editors/file utilities.\n",
+    "\t2) Don't run QOV at the same time as disk servers like:\n",
+    "\t\tNOVELL, PCSA, VDISK, RAF etc...\n",
+    "\t3) Remove any extra's from CONFIG.SYS and AUTOEXEC.BAT\n",
+    "\t\t(after taking coppies of them)\n\n",
+    "\t(QOV will attempt to continue by not using any complex fonts)\n",
+    "Press any key to continue",
+};
+
+static int read_int(void) {
+    char buf[64];
+    if (!plat_getline(buf, sizeof buf)) return 0;
+    return std::atoi(buf);
+}
+
+int qov_main(int argc, char **argv) {
+    std::string name = "test.qov";
+    init_memory();
+    if (!inst_init(argc > 0 ? argv[0] : "")) qov_abort("Unable to locate files AGRV[0] wrong");
+    scr_init();
+
+    for (int i = 1; i < argc; i++) {
+        std::string up = argv[i];
+        for (char &c : up)
+            if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        if (up == "/TRACE") trace_on = 1;
+        else if (up == "/DEBUG") ask_debug = 1;
+        else if (up == "/PRINT" || up == "/NOD" || up == "/ADDD" || up == "/A0" || up == "/A1" || up == "/A2" ||
+                 up == "/A3" || up == "/A4" || up == "/EPS" || up == "/FILL" || up == "/NOMAXPATH" ||
+                 up == "/COLOR" || up == "/NOCOLOR" || up.rfind("/DEV", 0) == 0 || up.rfind("/OUT", 0) == 0) {
+        } else if (up == "/MENU") call_menu = 1;
+        else if (up == "/FONT") dev_font = 1;
+        else if (up.rfind("/DRA", 0) == 0) drawit = 1;
+        else {
+            unsigned char c0 = (unsigned char)argv[i][0];
+            if (!gotfile && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || (c0 >= '0' && c0 <= '9') ||
+                             c0 == '[')) {
+                name = argv[i];
+                gotfile = 1;
+            } else {
+                gprint("Unrecognised qualifier {%s} \n", argv[i]);
+            }
+        }
+    }
+
+    const char *type = g_get_type();
+    int batch = type != nullptr && std::strstr(type, "HARDCOPY") != nullptr;
+    if (batch && !call_menu && !gotfile) {
+        char buf[1024];
+        do {
+            std::printf("Enter name of QOV file ? ");
+            std::fflush(stdout);
+            if (!plat_getline(buf, sizeof buf)) {
+                std::printf("\nNo QOV file named (end of input), stopping \n");
+                return 1;
+            }
+        } while (buf[0] == 0);
+        name = buf;
+    }
+    if (name.find('.') == std::string::npos) name += ".qov";
+    int screen = 0;
+    if (!batch || call_menu) {
+        noscreenio = 0;
+        scr_open();
+        screen = 1;
+    }
+    std::snprintf(input_file, sizeof input_file, "%s", name.c_str());
+    text_expand(500);
+
+    int status = 0;
+    if (batch && !call_menu) {
+        if (text_load(name.c_str()) != 1) {
+            // Running the default page instead would overwrite out.dvi with
+            // an empty picture and report success.
+            status = 1;
+        } else {
+            if (ask_debug) {
+                std::printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
+                std::printf("Debug ");
+                qov_debug = read_int();
+                std::printf("Trace ");
+                trace_on = read_int();
+            }
+            qov_redraw();
+            if (dr.abandoned) status = 1;
+        }
+    } else {
+        noscreenio = 0;
+        if (plat_free_memory() < 120000) {
+            for (const char *s : LOW_MEMORY_ADVICE) std::printf("%s", s);
+            std::fflush(stdout);
+            font_simple();
+            if (!drawit) text_inkey();
+        }
+        if (gotfile) text_load(name.c_str());
+        if (drawit) {
+            qov_redraw();
+            if (dr.abandoned) status = 1;
+        } else {
+            int_edt();
+        }
+    }
+    if (screen) scr_end();
+    free_pcode();
+    std::fflush(stdout);
+    return status;
+}

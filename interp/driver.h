@@ -1,0 +1,54 @@
+// dviqov's entry: command line, the script reader with its include stack,
+// the compile loop and the run loop, and small shared helpers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "frontend/pcode.h"
+
+// Option flags set from the command line.
+extern int trace_on;    // /TRACE: echo every source line while compiling and running
+extern int ask_debug;   // /DEBUG: ask for qov_debug and trace_on before running
+extern int qov_debug;   // bit mask of diagnostic traces
+extern int call_menu;   // /MENU
+extern int dev_font;    // /FONT
+extern int drawit;      // /DRAW...
+extern int gotfile;     // a script name was given
+extern int noscreenio;  // 1: messages go to standard output
+
+// Compiled lines, indexed from 1 (gpcode[i] holds gplen[i] cells).
+extern pcell **gpcode;
+extern int *gplen;
+extern int ngpcode;     // number of compiled lines
+extern int gpcode_cap;  // capacity counter of gpcode/gplen
+
+// Include stack: incptr[1..ninc] are open, ninc = 0 reads the main script.
+enum { DR_MAXINC = 9, DR_MAXLINE = 199 };
+extern FILE *incptr[DR_MAXINC + 1];
+extern int ninc;
+extern int dri;         // next line of the main script (1-based)
+
+// The whole program (main() calls this); returns the exit status.
+int qov_main(int argc, char **argv);
+
+void qov_redraw(void);
+void dr_init(void);
+// Next source line, or nullptr at the end. For a line of the main script
+// *line_number receives its number.
+const char *dr_nextline(int *line_number);
+void include_file(const char *name);
+void expand_pcode(int n, int *capacity);
+void free_pcode(void);  // free every compiled line and the table
+// Where the line last handed out by dr_nextline came from.
+const char *dr_source_file(void);
+int dr_source_line(void);
+
+// Bounded string copies and geometry helpers.
+void ncpy(char *dst, const char *src, int n);   // at most n chars, dst[n] = 0
+void ncat(char *dst, const char *src, int n);   // append at most n chars
+void mystrcpy(char **slot, const char *s);      // replace a heap string
+void polar_xy(double r, double angle, double *x, double *y);
+void xy_polar(double dx, double dy, double *r, double *angle);
+double myatan2(double y, double x);
+void showpcode(const pcell *cells);

@@ -1,0 +1,647 @@
+// eval.cpp: the expression evaluator.
+//
+// The items of a block run in order over two parallel stacks addressed by
+// one index: a number push stores into stk[nstk], a string push into
+// stk_str[nstk] (both after increasing the index). Binary items pop b and a
+// and leave the result in a's slot; functions find their arguments in
+// consecutive slots, first argument lowest.
+//
+// Every evaluation works above the index it found (its base) and restores it
+// at the end, so a nested evaluation (through a subroutine call) can never
+// consume its caller's slots, and a stray value left by a malformed block
+// cannot drift the index. Pushing past the top of the stacks, or popping
+// below the base, abandons the block with a message instead.
+//
+// Items the compiler accepts whose meaning this evaluator defines itself:
+//   INT(x)        the integer part of x, towards zero (FIX is the floor)
+//   NOT(x)        1 when x is 0, else 0
+//   RND(x)        a uniform pseudo-random number in [0, x); the sequence is
+//                 the same on every run (eval_clear restarts it)
+//   VAL(s)        the number s reads as (leading blanks skipped, as strtod
+//                 reads it), 0 when s does not start with a number
+//   HEIGHT        the current text height (set hei)
+//   WIDTH         the current line width (set lwidth)
+//   PAGEWIDTH, PAGEHEIGHT  the picture size given by `size`
+//   XMIN, XMAX, YMIN, YMAX the data window of the last graph drawn
+//   These query functions (and XPOS, YPOS, XEND, YEND) take an optional
+//   argument, which is replaced by the value.
+//   string < <= > >= <>  byte-wise comparisons giving 1 or 0
+//   string .AND. / .OR.  1 when both / either string is not empty
+//   string - * / ^       not defined: a message, the first string stands
+#include "interp/eval.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "console/console.h"
+#include "frontend/keywords.h"
+#include "frontend/qualifiers.h"
+#include "graphics/graphics.h"
+#include "interp/channels.h"
+#include "interp/driver.h"
+#include "interp/memory.h"
+#include "interp/pending_expr.h"
+#include "interp/vars.h"
+#include "text/font.h"
+#include "text/tex.h"
+
+// Evaluator state: the shared stacks and the random sequence.
+static struct {
+    double stk[EVAL_STACK];     // number slots, 1 .. EVAL_STACK-1
+    char *stk_str[EVAL_STACK];  // string slots (heap) or null
+    int nstk;                   // index of the top slot
+    uint64_t rnd;               // state of the random sequence
+} ev = {{0}, {nullptr}, 0, 0x2545F4914F6CDD1Dull};
+
+static const uint64_t RND_SEED = 0x2545F4914F6CDD1Dull;
+
+static const char *const op_name[] = {"", "+", "-", "*", "/", "^", "=", "<",
+                                      "<=", ">", ">=", "<>", ".AND.", ".OR."};
+
+void setdstr(char **slot, const char *s) {
+    if (*slot != nullptr) myfree(*slot);
+    *slot = s ? sdup(s) : nullptr;
+}
+
+void eval_clear(void) {
+    for (int i = 0; i < EVAL_STACK; i++) setdstr(&ev.stk_str[i], nullptr);
+    ev.nstk = 0;
+    ev.rnd = RND_SEED;
+}
+
+int eval_depth(void) { return ev.nstk; }
+
+// Uniform in [0, 1) (splitmix64).
+static double rnd_next(void) {
+    uint64_t z = (ev.rnd += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return (double)(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+// x as a 32-bit integer, truncated towards zero and held inside the range.
+static int32_t to_int(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return (int32_t)x;
+}
+
+// Length of the text of cells [from, to) up to its NUL (or the end).
+static int text_len(const pcell *p, int from, int to) {
+    int maxb = (to - from) * 4;
+    if (maxb <= 0) return 0;
+    const char *s = pc_text(p + from);
+    int n = 0;
+    while (n < maxb && s[n]) n++;
+    return n;
+}
+
+const char *eval_str(const pcell *pcode, int *cp) {
+    // The text is NUL-terminated inside its cells (written by add_string).
+    const char *s = pc_text(pcode + *cp + 1);
+    *cp += pc_text_cells(std::strlen(s));
+    return s;
+}
+
+void debug_polish(const pcell *pcode, int *cp) {
+    int c = *cp;
+    if (pcode[c] != EX_BLOCK) {
+        gprint("Expecting expression, v=%d \n", pcode[c]);
+        return;
+    }
+    int n = pcode[c + 1];
+    gprint("Expression length %d current point %d \n", n, c);
+    if (n > 1000) gprint("Expession is suspiciously long %d \n", n);
+    int end = c + 2 + (n < 0 ? 0 : n);
+    for (int i = c + 2; i < end; i++) {
+        int code = pcode[i];
+        gprint("Code=%d ", code);
+        if (code == 0) gprint("# ZERO \n");
+        else if (code == EX_BLOCK) { gprint("# Expression, length ??? \n"); i++; }
+        else if (code == EX_NUM) { gprint("# Floating point number %8x \n", (unsigned)pcode[i + 1]); i += 2; }
+        else if (code == EX_VAR) { gprint("# Variable \n"); i++; }
+        else if (code == EX_STRVAR) { gprint("# String Variable \n"); i++; }
+        else if (code == EX_STR) {
+            int k = text_len(pcode, i + 1, end);
+            gprint("# String constant {%.*s} \n", k, pc_text(pcode + i + 1));
+            i += pc_text_cells((size_t)k);
+        } else if (code <= 28) gprint("# Binary operator {%s} \n", code - 10 >= 0 && code - 10 <= 13 ? op_name[code - 10] : "?");
+        else if (code <= 48) gprint("# Binary string op {%s} \n", code - 30 >= 0 && code - 30 <= 13 ? op_name[code - 30] : "?");
+        else if (code > 199) gprint("# User defined function %d \n", code - 200);
+        else gprint("# Built in function (with salt) {%s} \n", fn_name(code - 60));
+    }
+}
+
+// Fill 15 characters of the local date: "Sun Dec 20 2026".
+static void date_text(char *out, size_t size) {
+    static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::snprintf(out, size, "%s %s %2d %4d", days[t.tm_wday % 7], months[t.tm_mon % 12],
+                  t.tm_mday, t.tm_year + 1900);
+}
+
+// 9 characters of the local time: "21:49:08 ".
+static void time_text(char *out, size_t size) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::snprintf(out, size, "%02d:%02d:%02d ", t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+static void upper(std::string &s) {
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+}
+
+// One evaluation: the working positions of the block being run.
+struct ev_run {
+    int base;        // stack index found on entry
+    bool failed;     // the block was abandoned
+};
+
+static void eval_block(const pcell *pcode, int c, int end, ev_run &r, int *rtype);
+
+void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string, int *type) {
+    int c = *cp;
+    if (c < 0 || c >= ncells) {
+        gprint("PCODE, Expecting expression, v=%ld cp=%d \n", 0L, c);
+        return;
+    }
+    if (pcode[c] == EX_INT) {
+        *value = pc_int_to_num(c + 1 < ncells ? pcode[c + 1] : 0);
+        *cp = c + 2;
+        return;
+    }
+    if (pcode[c] != EX_BLOCK || c + 1 >= ncells) {
+        gprint("PCODE, Expecting expression, v=%ld cp=%d \n", (long)pcode[c], c);
+        return;
+    }
+    int n = pcode[c + 1];
+    if (n > 1000) gprint("Expression is suspiciously long %d \n", n);
+    if (n < 0) n = 0;
+    int end = c + 2 + n;
+    if (end > ncells) {
+        gprint("Expression runs past the end of its line (%d cells) \n", ncells);
+        end = ncells;
+    }
+    bool dbg = (qov_debug & 2) != 0;
+    if (dbg) {
+        gprint("%%EXP-START, Current point in eval %d %d \n", c, n);
+        for (int i = c; i < c + 10 && i < ncells; i++) gprint("%ld ", (long)pcode[i]);
+        gprint("\n");
+        int dcp = c;
+        debug_polish(pcode, &dcp);
+    }
+
+    ev_run r{ev.nstk, false};
+    int rtype = 1;
+    eval_block(pcode, c + 2, end, r, &rtype);
+
+    *value = 0;
+    string[0] = 0;
+    if (!r.failed && ev.nstk > r.base) {
+        *value = ev.stk[ev.nstk];
+        if (rtype == 2 && ev.stk_str[ev.nstk] != nullptr) ncpy(string, ev.stk_str[ev.nstk], EVAL_STRMAX - 1);
+        if (dbg) gprint("RESULT ISa ==== %d [1] %f   [nstk] %f \n", ev.nstk, ev.stk[1], ev.stk[ev.nstk]);
+    } else if (!r.failed && n > 0) {
+        gprint("Stack stuffed up in EVAL %d \n", ev.nstk - r.base - 1);
+    }
+    ev.nstk = r.base;
+    *type = rtype;
+    if (dbg) {
+        gprint("oval %g \n", *value);
+        if (rtype == 2) gprint("Evaluated string = {%s} \n", string);
+    }
+    *cp = c + 2 + n;
+}
+
+void eval(pcell *pcode, int *cp, double *value, char *string, int *type) {
+    // The block's own length bounds it.
+    int c = *cp;
+    int ncells = c + 2;
+    if (pcode[c] == EX_INT) ncells = c + 2;
+    else if (pcode[c] == EX_BLOCK) ncells = c + 2 + (pcode[c + 1] > 0 ? pcode[c + 1] : 0);
+    else ncells = c + 1;
+    eval_n(pcode, ncells, cp, value, string, type);
+}
+
+// ---------------------------------------------------------------------------
+// The item loop
+// ---------------------------------------------------------------------------
+
+enum { EV_MAXARGS = 128 };   // nested argument blocks tracked at once
+
+static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype) {
+    double *stk = ev.stk;
+    char **sstk = ev.stk_str;
+    int &nstk = ev.nstk;
+    bool dbg = (qov_debug & 2) != 0;
+    char buf[EVAL_STRMAX];
+
+    // Ends of the nested argument blocks met so far (innermost on top): a
+    // function cell standing exactly where one ends has an argument.
+    int arg_end[EV_MAXARGS];
+    int narg_end = 0;
+
+    auto fail = [&](const char *msg) {
+        if (msg) gprint("%s", msg);
+        r.failed = true;
+    };
+    // Slots above the base the next item may use.
+    auto have = [&](int k) {
+        if (nstk - r.base >= k) return true;
+        gprint("Stack stuffed up in EVAL %d \n", nstk - r.base);
+        r.failed = true;
+        return false;
+    };
+    auto room = [&]() {
+        if (nstk + 1 < EVAL_STACK) return true;
+        gprint("Expression too deep for the evaluation stack (%d values) \n", EVAL_STACK - 1);
+        r.failed = true;
+        return false;
+    };
+    auto push_num = [&](double v) {
+        if (!room()) return;
+        nstk++;
+        stk[nstk] = v;
+        setdstr(&sstk[nstk], nullptr);
+    };
+    auto set_str = [&](int slot, const char *s, size_t n) {
+        if (n > (size_t)EVAL_STRMAX - 1) {
+            gprint("String too long, cut to %d characters \n", EVAL_STRMAX - 1);
+            n = EVAL_STRMAX - 1;
+        }
+        std::string t(s, n);
+        setdstr(&sstk[slot], t.c_str());
+        stk[slot] = 0;
+    };
+    auto push_str = [&](const char *s, size_t n) {
+        if (!room()) return;
+        nstk++;
+        set_str(nstk, s, n);
+    };
+    auto str_at = [&](int slot) -> const char * { return sstk[slot] ? sstk[slot] : ""; };
+    // Replace the top argument (when there is one) or push: the query
+    // functions with an optional argument.
+    auto query = [&](bool has_arg, double v) {
+        if (has_arg) {
+            if (!have(1)) return;
+            stk[nstk] = v;
+            setdstr(&sstk[nstk], nullptr);
+        } else {
+            push_num(v);
+        }
+    };
+
+    while (i < end && !r.failed) {
+        bool has_arg = false;
+        while (narg_end > 0 && arg_end[narg_end - 1] <= i) {
+            if (arg_end[narg_end - 1] == i) has_arg = true;
+            narg_end--;
+        }
+        int code = pcode[i];
+        if (dbg) gprint(" c=%d ", code);
+
+        if (code == EX_BLOCK) {
+            if (i + 1 >= end) { fail("Expression block cut short \n"); break; }
+            int m = pcode[i + 1] < 0 ? 0 : pcode[i + 1];
+            if (narg_end < EV_MAXARGS) arg_end[narg_end++] = i + 2 + m;
+            i += 2;
+            continue;
+        }
+        if (code == EX_NUM) {
+            if (i + 2 >= end) { fail("Expression block cut short \n"); break; }
+            double v = pc_get_double(pcode + i + 1);
+            if (dbg) gprint("Got float %f %d %f \n", v, nstk + 1, v);
+            push_num(v);
+            *rtype = 1;
+            i += 3;
+            continue;
+        }
+        if (code == EX_VAR) {
+            if (i + 1 >= end) { fail("Expression block cut short \n"); break; }
+            double v;
+            var_get(pcode[i + 1], &v);
+            if (dbg) gprint("Got variable value %ld %f \n", (long)pcode[i + 1], v);
+            push_num(v);
+            *rtype = 1;
+            i += 2;
+            continue;
+        }
+        if (code == EX_STRVAR) {
+            if (i + 1 >= end) { fail("Expression block cut short \n"); break; }
+            buf[0] = 0;
+            var_getstr(pcode[i + 1], buf);
+            push_str(buf, std::strlen(buf));
+            *rtype = 2;
+            i += 2;
+            continue;
+        }
+        if (code == EX_STR) {
+            int k = text_len(pcode, i + 1, end);
+            push_str(pc_text(pcode + i + 1), (size_t)k);
+            *rtype = 2;
+            i += 1 + pc_text_cells((size_t)k);
+            continue;
+        }
+        i++;
+
+        // Numeric binary operators.
+        if (code > EX_OP && code <= EX_OP + OP_LAST) {
+            if (!have(2)) break;
+            double b = stk[nstk], a = stk[nstk - 1], v = 0;
+            switch (code - EX_OP) {
+            case OP_ADD: v = a + b; break;
+            case OP_SUB: v = a - b; break;
+            case OP_MUL: v = a * b; break;
+            case OP_DIV:
+                if (b != 0) v = a / b;
+                else { gprint("Divide by zero %g %g \n", a, b); v = a; }
+                break;
+            case OP_POW: v = std::pow(a, b); break;
+            case OP_EQ: v = a == b; break;
+            case OP_LT: v = a < b; break;
+            case OP_LE: v = a <= b; break;
+            case OP_GT: v = a > b; break;
+            case OP_GE: v = a >= b; break;
+            case OP_NE: v = a != b; break;
+            case OP_AND: v = (a != 0 && b != 0); break;
+            case OP_OR: v = (a != 0 || b != 0); break;
+            }
+            nstk--;
+            stk[nstk] = v;
+            setdstr(&sstk[nstk], nullptr);
+            continue;
+        }
+        // String binary operators.
+        if (code > EX_STROP && code <= EX_STROP + OP_LAST) {
+            if (!have(2)) break;
+            const char *a = str_at(nstk - 1), *b = str_at(nstk);
+            int op = code - EX_STROP;
+            if (op == OP_ADD) {
+                std::string s = std::string(a) + b;
+                nstk--;
+                set_str(nstk, s.data(), s.size());
+                *rtype = 2;
+                continue;
+            }
+            if (op >= OP_SUB && op <= OP_POW) {
+                gprint("Operator {%s} is not defined for strings \n", op_name[op]);
+                nstk--;
+                *rtype = 2;
+                continue;
+            }
+            int c = std::strcmp(a, b);   // byte-wise (unsigned char) order
+            double v = 0;
+            switch (op) {
+            case OP_EQ: v = c == 0; break;
+            case OP_LT: v = c < 0; break;
+            case OP_LE: v = c <= 0; break;
+            case OP_GT: v = c > 0; break;
+            case OP_GE: v = c >= 0; break;
+            case OP_NE: v = c != 0; break;
+            case OP_AND: v = (a[0] != 0 && b[0] != 0); break;
+            case OP_OR: v = (a[0] != 0 || b[0] != 0); break;
+            }
+            nstk--;
+            stk[nstk] = v;
+            setdstr(&sstk[nstk], nullptr);
+            *rtype = 1;
+            continue;
+        }
+        if (code > EX_USER) {
+            int t = 1;
+            sub_call(code - EX_USER, stk, sstk, &nstk, &t);
+            if (nstk < r.base) {   // the call took more than this block gave it
+                nstk = r.base;
+                fail(nullptr);
+                break;
+            }
+            *rtype = t;
+            continue;
+        }
+
+        // Unary items and built-in functions.
+        double *x = &stk[nstk];
+        switch (code - EX_FN) {
+        case FN_PLUS:
+            have(1);
+            break;
+        case FN_MINUS:
+            if (have(1)) *x = -*x;
+            break;
+        case FN_ABS: if (have(1)) *x = std::fabs(*x); break;
+        case FN_ATN: if (have(1)) *x = std::atan(*x); break;
+        case FN_COS: if (have(1)) *x = std::cos(*x); break;
+        case FN_EXP: if (have(1)) *x = std::exp(*x); break;
+        case FN_LOG: if (have(1)) *x = std::log(*x); break;
+        case FN_LOG10: if (have(1)) *x = std::log10(*x); break;
+        case FN_SIN: if (have(1)) *x = std::sin(*x); break;
+        case FN_SQRT: if (have(1)) *x = std::sqrt(*x); break;
+        case FN_TAN: if (have(1)) *x = std::tan(*x); break;
+        case FN_ACOS: if (have(1)) *x = std::acos(*x); break;
+        case FN_ASIN: if (have(1)) *x = std::asin(*x); break;
+        case FN_FIX: if (have(1)) *x = std::floor(*x); break;
+        case FN_INT: if (have(1)) *x = std::trunc(*x); break;
+        case FN_SQR: if (have(1)) *x = *x * *x; break;
+        case FN_SGN: if (have(1)) *x = *x < 0 ? -1 : 1; break;
+        case FN_NOT: if (have(1)) *x = (*x == 0) ? 1 : 0; break;
+        case FN_RND: if (have(1)) *x = rnd_next() * *x; break;
+        case FN_VAL:
+            if (have(1)) {
+                double v = std::strtod(str_at(nstk), nullptr);
+                setdstr(&sstk[nstk], nullptr);
+                *x = v;
+                *rtype = 1;
+            }
+            break;
+        case FN_DATE:
+            date_text(buf, sizeof buf);
+            push_str(buf, std::strlen(buf));
+            *rtype = 2;
+            break;
+        case FN_TIME:
+            time_text(buf, sizeof buf);
+            push_str(buf, std::strlen(buf));
+            *rtype = 2;
+            break;
+        case FN_DEVICE: {
+            const char *s = g_get_type();
+            if (s == nullptr) s = "";
+            push_str(s, std::strlen(s));
+            *rtype = 2;
+            break;
+        }
+        case FN_LEFT:
+            if (have(2)) {
+                std::string s = str_at(nstk - 1);
+                int32_t n = to_int(stk[nstk]);
+                if (n < 0) n = 0;
+                if ((size_t)n < s.size()) s.resize((size_t)n);
+                nstk--;
+                set_str(nstk, s.data(), s.size());
+                *rtype = 2;
+            }
+            break;
+        case FN_RIGHT:
+            if (have(2)) {
+                std::string s = str_at(nstk - 1);
+                int32_t n = to_int(stk[nstk]);
+                if (n < 1) n = 1;
+                s = (size_t)n - 1 < s.size() ? s.substr((size_t)n - 1) : std::string();
+                nstk--;
+                set_str(nstk, s.data(), s.size());
+                *rtype = 2;
+            }
+            break;
+        case FN_SEG:
+            if (have(3)) {
+                std::string s = str_at(nstk - 2);
+                int32_t a = to_int(stk[nstk - 1]), b = to_int(stk[nstk]);
+                if (a < 1) a = 1;
+                if (b > (int32_t)s.size()) b = (int32_t)s.size();
+                s = b >= a ? s.substr((size_t)a - 1, (size_t)(b - a + 1)) : std::string();
+                nstk -= 2;
+                set_str(nstk, s.data(), s.size());
+                *rtype = 2;
+            }
+            break;
+        case FN_LEN:
+            if (have(1)) {
+                double v = (double)std::strlen(str_at(nstk));
+                setdstr(&sstk[nstk], nullptr);
+                *x = v;
+                *rtype = 1;
+            }
+            break;
+        case FN_POS:
+            if (have(3)) {
+                std::string s = str_at(nstk - 2), t = str_at(nstk - 1);
+                int32_t n = to_int(stk[nstk]);
+                if (n < 1) n = 1;
+                double v = 0;
+                if ((size_t)n - 1 <= s.size()) {
+                    size_t f = s.find(t, (size_t)n - 1);
+                    if (f != std::string::npos) v = (double)(f + 1);
+                }
+                nstk -= 2;
+                stk[nstk] = v;
+                setdstr(&sstk[nstk], nullptr);
+                *rtype = 1;
+            }
+            break;
+        case FN_NUM:
+        case FN_NUM1:
+            if (have(1)) {
+                std::snprintf(buf, sizeof buf, code - EX_FN == FN_NUM ? "%g " : "%g", *x);
+                set_str(nstk, buf, std::strlen(buf));
+                *rtype = 2;
+            }
+            break;
+        case FN_CHR:
+            if (have(1)) {
+                char ch = (char)(unsigned char)(to_int(*x) & 0xff);
+                set_str(nstk, &ch, ch ? 1 : 0);
+                *rtype = 2;
+            }
+            break;
+        case FN_TWIDTH:
+        case FN_THEIGHT:
+        case FN_TDEPTH:
+            if (have(1)) {
+                std::string s = str_at(nstk);
+                double l = 0, rr = 0, u = 0, d = 0;
+                g_measure(s.c_str(), &l, &rr, &u, &d);
+                setdstr(&sstk[nstk], nullptr);
+                int f = code - EX_FN;
+                stk[nstk] = f == FN_TWIDTH ? rr - l : f == FN_THEIGHT ? u : d;
+                *rtype = 1;
+            }
+            break;
+        case FN_XPOS:
+        case FN_YPOS: {
+            double px = 0, py = 0;
+            g_get_xy(&px, &py);
+            query(has_arg, code - EX_FN == FN_XPOS ? px : py);
+            *rtype = 1;
+            break;
+        }
+        case FN_XEND: query(has_arg, tex_xend()); *rtype = 1; break;
+        case FN_YEND: query(has_arg, tex_yend()); *rtype = 1; break;
+        case FN_HEIGHT: query(has_arg, g_get_hei()); *rtype = 1; break;
+        case FN_WIDTH: query(has_arg, g_get_line_width()); *rtype = 1; break;
+        case FN_PAGEWIDTH:
+        case FN_PAGEHEIGHT: {
+            double w = 0, h = 0;
+            g_get_usersize(&w, &h);
+            query(has_arg, code - EX_FN == FN_PAGEWIDTH ? w : h);
+            *rtype = 1;
+            break;
+        }
+        case FN_XMIN: query(has_arg, graph_xmin); *rtype = 1; break;
+        case FN_XMAX: query(has_arg, graph_xmax); *rtype = 1; break;
+        case FN_YMIN: query(has_arg, graph_ymin); *rtype = 1; break;
+        case FN_YMAX: query(has_arg, graph_ymax); *rtype = 1; break;
+        case FN_XGRAPH: if (have(1)) *x = graph_xgraph(*x); *rtype = 1; break;
+        case FN_YGRAPH: if (have(1)) *x = graph_ygraph(*x); *rtype = 1; break;
+        case FN_CVTGREY:
+            if (have(1)) {
+                int32_t c = to_int(std::floor(*x * 255)) & 0xff;
+                *x = pc_int_to_num(0x01000000 | c << 16 | c << 8 | c);
+            }
+            break;
+        case FN_CVTRGB:
+            if (have(3)) {
+                int32_t rr = to_int(std::floor(stk[nstk - 2] * 255)) & 0xff;
+                int32_t g = to_int(std::floor(stk[nstk - 1] * 255)) & 0xff;
+                int32_t b = to_int(std::floor(stk[nstk] * 255)) & 0xff;
+                nstk -= 2;
+                stk[nstk] = pc_int_to_num(0x01000000 | rr << 16 | g << 8 | b);
+                setdstr(&sstk[nstk], nullptr);
+            }
+            break;
+        case FN_CVTINT:
+            if (have(1)) *x = pc_int_to_num(to_int(std::floor(*x)));
+            *rtype = 1;
+            break;
+        case FN_CVTMARKER:
+        case FN_CVTCOLOR:
+        case FN_CVTFONT:
+            if (have(1)) {
+                std::string s = str_at(nstk);
+                upper(s);
+                int f = code - EX_FN;
+                int32_t v = 0;
+                if (f == FN_CVTMARKER) v = pass_marker(s.c_str());
+                else if (f == FN_CVTFONT) v = pass_font(s.c_str());
+                else if (s.find('$') != std::string::npos) gprint("Error in color name {%s} \n", s.c_str());
+                else v = pass_color(s.c_str());
+                // The named lookups may evaluate expressions of their own;
+                // they leave the index where they found it.
+                setdstr(&sstk[nstk], nullptr);
+                stk[nstk] = pc_int_to_num(v);
+                *rtype = 1;
+            }
+            break;
+        case FN_EOF:
+            if (have(1)) *x = f_eof(to_int(*x)) ? 1 : 0;
+            break;
+        default:
+            gprint("Unrecognised pcode exp prim %d at position=%d \n", code, i - 1);
+            break;
+        }
+    }
+    if (dbg && !r.failed && nstk > r.base)
+        gprint("RESULT ISb ==== %d [1] %f   [nstk] %f \n", nstk, stk[1], stk[nstk]);
+}

@@ -1,0 +1,40 @@
+// eval.h: the expression evaluator, a stack machine over the expression
+// blocks written by polish (frontend/polish.h, format in frontend/pcode.h).
+//
+// Numbers and strings share one stack index: a number pushed goes to the
+// number slot, a string to the string slot of the same index. Slot 0 is
+// never used. Subroutine calls inside an expression re-enter the executor
+// and so eval; every complete evaluation leaves the index where it found it.
+//
+// Colours, fills, markers and fonts come back as a 32-bit integer in the
+// first 4 bytes of the number (pc_num_to_int in frontend/pcode.h).
+#pragma once
+
+#include "frontend/pcode.h"
+
+enum : int {
+    EVAL_STACK = 1000,  // slots of each stack (index 1 .. EVAL_STACK-1)
+    EVAL_STRMAX = 512   // characters of a string result, NUL included
+};
+
+// Evaluate the item at cell *cp (an expression block, or an EX_INT integer
+// argument) and advance *cp past it. *value gets the number (or the raw
+// integer), string the string result ("" for a number; EVAL_STRMAX
+// characters), *type 1 or 2 (an EX_INT argument leaves *type alone).
+void eval(pcell *pcode, int *cp, double *value, char *string, int *type);
+// The same for a block of known total size ncells (cells from pcode): items
+// are never read past pcode[ncells-1].
+void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string, int *type);
+
+// The string constant stored at cell *cp (an EX_STR item); *cp is advanced
+// to its last cell.
+const char *eval_str(const pcell *pcode, int *cp);
+// Free the string held in *slot (if any) and store a copy of s.
+void setdstr(char **slot, const char *s);
+// Print the block at *cp item by item (traces).
+void debug_polish(const pcell *pcode, int *cp);
+
+// Free every string slot, reset the index and the random sequence (start of
+// a run, tests).
+void eval_clear(void);
+int eval_depth(void);   // current stack index (tests: must return to 0)

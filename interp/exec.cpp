@@ -1,0 +1,414 @@
+// exec.cpp: the command executor: dispatch, skipping, conditionals, loops,
+// subroutine lines, assignment, calls, file channels and the opening of the
+// device. Drawing, state and block commands are in draw.cpp.
+//
+// Control flow is resolved at run time. A false `if` sets if_findelse and
+// the lines up to its `else` or `end if` are consumed unexecuted; a true
+// branch that meets `else` sets if_findendif up to the `end if`. A finished
+// loop sets for_skip up to its `next`. While skipping, nested `if` and
+// `for`/`until` lines are counted so that the inner ends do not end the
+// outer skip. `next` jumps back by setting the caller's line number to the
+// loop line - 1 and raising for_loop, which tells the loop line that it is
+// being returned to rather than entered.
+#include "interp/exec.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "frontend/keywords.h"
+#include "graphics/graphics.h"
+#include "interp/bigfile.h"
+#include "interp/channels.h"
+#include "interp/draw.h"
+#include "interp/driver.h"
+#include "interp/eval.h"
+#include "interp/vars.h"
+#include "text/font.h"
+
+int done_open;
+int can_fillpath;
+
+// Control state, kept across lines for the whole run.
+static struct {
+    int if_findelse;    // skipping a false if up to its else / end if
+    int if_findendif;   // skipping the else branch of a true if
+    int if_level;       // if lines met while skipping
+    int for_skip;       // skipping the body of a finished loop
+    int for_level;      // for/until lines met while skipping
+    int for_loop;       // the next loop line executed is a return from next
+    int nloop;          // active loops, entries 1..nloop
+    std::vector<int> loopadr;       // per loop: its for/until line
+    std::vector<double> loopstep;   // per loop: its step
+    int init_run_done;  // the device type has been asked
+} ex;
+
+void for_init(void) {
+    ex.for_loop = 0;
+    ex.for_level = 0;
+    ex.for_skip = 0;
+    ex.if_findelse = 0;
+    ex.if_findendif = 0;
+    ex.if_level = 0;
+    // A run that ended inside loops leaves stale entries; start clean.
+    ex.nloop = 0;
+    draw_init();
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation helpers
+// ---------------------------------------------------------------------------
+
+// Evaluate the argument at *cp of a line of ncells cells.
+static double ev_num(pcell *cells, int ncells, int *cp, int *type = nullptr) {
+    double v = 0;
+    char s[EVAL_STRMAX];
+    s[0] = 0;
+    int t = 1;
+    if (*cp >= ncells) {
+        *cp = ncells;
+        if (type) *type = 1;
+        return 0;
+    }
+    eval_n(cells, ncells, cp, &v, s, &t);
+    if (type) *type = t;
+    return v;
+}
+
+static std::string ev_string(pcell *cells, int ncells, int *cp) {
+    double v = 0;
+    char s[EVAL_STRMAX];
+    s[0] = 0;
+    int t = 2;
+    if (*cp >= ncells) {
+        *cp = ncells;
+        return "";
+    }
+    eval_n(cells, ncells, cp, &v, s, &t);
+    s[EVAL_STRMAX - 1] = 0;
+    return s;
+}
+
+static int cell_at(pcell *cells, int ncells, int i) {
+    return (i >= 0 && i < ncells) ? cells[i] : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Loops
+// ---------------------------------------------------------------------------
+
+// Open a loop entry for the loop line `line`.
+static void loop_push(int line, double step) {
+    ex.nloop++;
+    if ((int)ex.loopadr.size() <= ex.nloop) {
+        ex.loopadr.resize(ex.nloop + 16, 0);
+        ex.loopstep.resize(ex.nloop + 16, 1.0);
+    }
+    ex.loopadr[ex.nloop] = line;
+    ex.loopstep[ex.nloop] = step;
+}
+
+// for: variable index, E from, E limit, step area (1 slot) and its argument.
+static void do_for(int *line, pcell *cells, int ncells, int *cp) {
+    int idx = cell_at(cells, ncells, (*cp)++);
+    if (ex.for_loop == 0 || ex.nloop == 0) {
+        double from = ev_num(cells, ncells, cp);
+        ev_num(cells, ncells, cp);  // the limit is read again on every return
+        int area = *cp;
+        double step = 1;
+        int slot = cell_at(cells, ncells, area);
+        *cp = area + 1;
+        if (slot != 0) {
+            int at = area + slot;
+            step = ev_num(cells, ncells, &at);
+            *cp = at;
+        }
+        loop_push(*line, step);
+        var_set(idx, from);
+    } else {
+        ev_num(cells, ncells, cp);  // from: evaluated and ignored
+        double limit = ev_num(cells, ncells, cp);
+        double step = ex.loopstep[ex.nloop];
+        double v = 0;
+        var_get(idx, &v);
+        v += step;
+        var_set(idx, v);
+        if (qov_debug & 16) gprint("got back %f \n", v);
+        if ((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v)) {
+            ex.for_skip = 1;
+            ex.for_level = 0;
+            ex.nloop--;
+        }
+        *cp = ncells;
+    }
+    ex.for_loop = 0;
+}
+
+// until: E condition, tested before every pass of the body.
+static void do_until(int *line, pcell *cells, int ncells, int *cp) {
+    double c = ev_num(cells, ncells, cp);
+    if (ex.for_loop == 0 || ex.nloop == 0) loop_push(*line, 1);
+    if (c != 0) {
+        ex.for_skip = 1;
+        ex.for_level = 0;
+        ex.nloop--;
+    }
+    // The body runs with the flag down, so that a loop nested in the body is
+    // entered afresh rather than taken for a return from next.
+    ex.for_loop = 0;
+}
+
+// ---------------------------------------------------------------------------
+// File channels
+// ---------------------------------------------------------------------------
+
+static void do_fopen(pcell *cells, int ncells, int *cp) {
+    std::string name = ev_string(cells, ncells, cp);
+    int idx = cell_at(cells, ncells, (*cp)++);
+    int access = cell_at(cells, ncells, (*cp)++);
+    int chan = f_open(name.c_str(), access, idx);
+    var_set(idx, chan);
+    *cp = ncells;
+}
+
+static void do_fread(int cmd, pcell *cells, int ncells, int *cp) {
+    if (cell_at(cells, ncells, *cp) != CMD_WRITE) {
+        gprint("FREAD, PCODE ERROR, %d  cp %d plen %d\n", cell_at(cells, ncells, *cp), *cp, ncells);
+        return;
+    }
+    double cv = 0;
+    var_get(cell_at(cells, ncells, *cp + 1), &cv);
+    *cp += 3;
+    int c = f_testchan((int)cv);
+    if (cmd == CMD_FREAD && *cp >= ncells) gprint("FREAD requires at least two parameters\n");
+    while (*cp < ncells) {
+        if (cells[*cp] != CMD_WRITE) {
+            gprint("FREAD2, PCODE ERROR, %d  cp %d plen %d\n", cells[*cp], *cp, ncells);
+            break;
+        }
+        int idx = cell_at(cells, ncells, *cp + 1);
+        int typ = cell_at(cells, ncells, *cp + 2);
+        *cp += 3;
+        if (typ == 2)
+            var_setstr(idx, f_read_string(c));
+        else
+            var_set(idx, f_read_number(c));
+    }
+    if (cmd == CMD_FREADLN) f_read_end(c);
+}
+
+static void do_fwrite(int cmd, pcell *cells, int ncells, int *cp) {
+    if (cell_at(cells, ncells, *cp) != CMD_WRITE) {
+        gprint("WRITE, PCODE ERROR, %d  cp %d plen %d\n", cell_at(cells, ncells, *cp), *cp, ncells);
+        return;
+    }
+    *cp += 2;
+    int c = f_write_begin(ev_num(cells, ncells, cp));
+    while (*cp < ncells) {
+        if (cells[*cp] != CMD_WRITE) {
+            gprint("WRITE, PCODE ERROR, %d  cp %d plen %d\n", cells[*cp], *cp, ncells);
+            break;
+        }
+        *cp += 2;
+        double v = 0;
+        char s[EVAL_STRMAX];
+        s[0] = 0;
+        int t = 1;
+        eval_n(cells, ncells, cp, &v, s, &t);
+        if (t == 2)
+            f_write_string(c, s);
+        else
+            f_write_number(c, v);
+    }
+    f_write_end(c, cmd == CMD_FWRITELN);
+}
+
+// ---------------------------------------------------------------------------
+// do_pcode
+// ---------------------------------------------------------------------------
+
+// Consume the line while a skip is running; answers 1 when it did.
+static int skip_line(int cmd, pcell *cells, int ncells) {
+    int end_type = (cmd == CMD_END) ? cell_at(cells, ncells, 1) : -1;
+    if (ex.if_findelse) {
+        if (qov_debug & 16) gprint("SKIP in skip findelse \n");
+        if (cmd == CMD_ELSE) {
+            if (ex.if_level == 0) ex.if_findelse = 0;
+        } else if (cmd == CMD_END && end_type == 6) {
+            if (ex.if_level == 0)
+                ex.if_findelse = 0;
+            else
+                ex.if_level--;
+        } else if (cmd == CMD_IF) {
+            ex.if_level++;
+        }
+        return 1;
+    }
+    if (ex.if_findendif) {
+        if (qov_debug & 16) gprint("SKIP, findendif \n");
+        if (cmd == CMD_END && end_type == 6) {
+            if (ex.if_level == 0)
+                ex.if_findendif = 0;
+            else
+                ex.if_level--;
+        } else if (cmd == CMD_END) {
+            gprint("Wrong end %d \n", end_type);
+        } else if (cmd == CMD_IF) {
+            ex.if_level++;
+        }
+        return 1;
+    }
+    if (ex.for_skip) {
+        if (cmd == CMD_FOR || cmd == CMD_UNTIL) {
+            ex.for_level++;
+        } else if (cmd == CMD_NEXT) {
+            if (ex.for_level == 0)
+                ex.for_skip = 0;
+            else
+                ex.for_level--;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
+    if (!ex.init_run_done) {
+        const char *type = g_get_type();
+        can_fillpath = (type != nullptr && std::strstr(type, "FILLPATH") != nullptr);
+        ex.init_run_done = 1;
+    }
+    this_line = *line;
+    int cp = 0;
+    if (ncells <= 0 || cells == nullptr) {
+        *end_position = 0;
+        return;
+    }
+    int cmd = cells[0];
+    cp = 1;
+    {
+        char *name = nullptr;
+        cmd_name(cmd, &name);
+        char ss[255];
+        std::snprintf(ss, sizeof ss, "Command %d {%s} \n", cmd, name ? name : "");
+        if (qov_debug & 16) gprint("%s", ss);
+        g_source(ss);
+    }
+
+    if (skip_line(cmd, cells, ncells)) {
+        *end_position = cp;
+        return;
+    }
+
+    // The device opens at the first command other than size; the command
+    // that opened it is then executed as usual.
+    if (!done_open && cmd != CMD_SIZE && cmd != CMD_COMMENT && cmd != CMD_NONE) {
+        gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
+        g_open(10, 10);
+        done_open = 1;
+    }
+
+    switch (cmd) {
+    case CMD_NONE:
+    case CMD_COMMENT:
+        break;
+    case CMD_IF: {
+        double v = ev_num(cells, ncells, &cp);
+        if (qov_debug & 16) gprint("If expression = %f \n", v);
+        if (v == 0) {
+            ex.if_findelse = 1;
+            ex.if_level = 0;
+        }
+        break;
+    }
+    case CMD_ELSE:
+        ex.if_findendif = 1;
+        ex.if_level = 0;
+        break;
+    case CMD_FOR:
+        do_for(line, cells, ncells, &cp);
+        break;
+    case CMD_UNTIL:
+        do_until(line, cells, ncells, &cp);
+        break;
+    case CMD_NEXT:
+        if (ex.nloop == 0) {
+            gprint("Next without for\n");
+        } else {
+            *line = ex.loopadr[ex.nloop] - 1;
+            ex.for_loop = 1;
+            if (qov_debug & 16)
+                gprint("%%FOR   Setting line back to %d  nloop %d \n ", *line, ex.nloop);
+        }
+        cp = ncells;
+        break;
+    case CMD_SUB:
+        // Met in normal flow: continue after its end sub line.
+        if (ncells >= 2) {
+            int start = 0, end = 0;
+            sub_get_startend(cells[1], &start, &end);
+            if (end > *line) *line = end;
+            cp = 2;
+        }
+        break;
+    case CMD_RETURN:
+        sub_set_return(ev_num(cells, ncells, &cp));
+        break;
+    case CMD_ASSIGN: {
+        int idx = cell_at(cells, ncells, 1);
+        cp = 2;
+        double v = 0;
+        char s[EVAL_STRMAX];
+        s[0] = 0;
+        int t = 0;
+        if (cp < ncells) eval_n(cells, ncells, &cp, &v, s, &t);
+        if (t == 1)
+            var_set(idx, v);
+        else if (t == 2)
+            var_setstr(idx, s);
+        break;
+    }
+    case CMD_CALL:
+        ev_num(cells, ncells, &cp);
+        break;
+    case CMD_DEFINE: case CMD_ICON: case CMD_INCLUDE: case CMD_REGION: case CMD_WHILE:
+    case CMD_DEFMARKER: case CMD_GOTO: case CMD_PIE: case CMD_PRINT:
+        cp = ncells;  // done while compiling, or not implemented (said then)
+        break;
+    case CMD_DRAW:
+        gprint("Not a recognized command \n");
+        break;
+    case CMD_PLOTTER:
+        plotter_fonts();
+        break;
+    case CMD_BIGFILE: {
+        std::string name = ev_string(cells, ncells, &cp);
+        for (char &ch : name) ch = (char)std::tolower((unsigned char)ch);
+        run_bigfile(name.c_str());
+        break;
+    }
+    case CMD_FOPEN:
+        do_fopen(cells, ncells, &cp);
+        break;
+    case CMD_FCLOSE:
+        f_close(ev_num(cells, ncells, &cp));
+        break;
+    case CMD_FREAD:
+    case CMD_FREADLN:
+        do_fread(cmd, cells, ncells, &cp);
+        break;
+    case CMD_FWRITE:
+    case CMD_FWRITELN:
+        do_fwrite(cmd, cells, ncells, &cp);
+        break;
+    default:
+        if (cmd < 0 || cmd >= CMD_COUNT || !draw_command(cmd, line, cells, ncells, &cp))
+            gprint("Not a recognized command \n");
+        break;
+    }
+    *end_position = cp;
+}

@@ -1,0 +1,25 @@
+// exec.h: the command executor.
+//
+// do_pcode runs one compiled line. Structured control flow is resolved at run
+// time: a false if and a finished loop make the executor skip the following
+// lines up to the matching else / end if / next; next jumps back by changing
+// the line number it was given. Drawing and block commands are in
+// interp/draw.h.
+#pragma once
+
+#include "frontend/pcode.h"
+
+// Execute the compiled line of ncells cells. *line is its compiled line number
+// and may be changed so that the caller continues at *line + 1; *end_position
+// receives the cell position reached.
+void do_pcode(int *line, pcell *cells, int ncells, int *end_position);
+
+// Clear the loop and conditional skipping state (start of a run).
+void for_init(void);
+
+// 1 once the device has been opened (by size, or at 10 x 10 cm by the first
+// other command); the driver clears it when a run starts.
+extern int done_open;
+// 1 when the device's capability string contains "FILLPATH" (decided at the
+// first line executed); selects filled arrowheads.
+extern int can_fillpath;

@@ -1,0 +1,129 @@
+// Tagged allocator. Each block is preceded by an 8-byte header: the tag 1234
+// and the gross size (request + 8). No list of blocks is kept.
+#include "interp/memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/scriptbuf.h"
+#include "text/font.h"
+
+void *save_memory = nullptr;
+char errqov[200];
+
+enum { MEM_TAG = 1234, MEM_HEAD = 8, MEM_BIG = 40000, MEM_RESERVE = 1000 };
+
+struct mem_head {
+    int32_t tag;
+    int32_t size;  // gross size, header included
+};
+
+// Allocator state: bytes held, and the refusal limit used by the tests.
+static struct {
+    long in_use;
+    long limit;
+} mem;
+
+void mem_test_limit(long limit) { mem.limit = limit; }
+long mem_in_use(void) { return mem.in_use; }
+
+void init_memory(void) {
+    if (save_memory != nullptr) return;
+    save_memory = std::malloc(MEM_RESERVE);
+    if (save_memory == nullptr) qov_abort("Not able to alocate save memory\n");
+}
+
+void free_savemem(void) {
+    std::free(save_memory);
+    save_memory = nullptr;
+}
+
+// One request of `gross` bytes from the system heap, or nullptr.
+static void *sys_alloc(long gross, int zero) {
+    if (gross <= MEM_HEAD || gross > INT32_MAX) return nullptr;
+    if (mem.limit > 0 && mem.in_use + gross > mem.limit) return nullptr;
+    return zero ? std::calloc(1, (size_t)gross) : std::malloc((size_t)gross);
+}
+
+static void *finish(void *raw, long gross) {
+    mem_head h = {MEM_TAG, (int32_t)gross};
+    std::memcpy(raw, &h, sizeof h);
+    mem.in_use += gross;
+    return (char *)raw + MEM_HEAD;
+}
+
+void *myalloc(long size) {
+    if (size == 0) {
+        std::snprintf(errqov, sizeof errqov, " error, attempt to allocate ZERO memory \n");
+        qov_abort(errqov);
+    }
+    if (size > MEM_BIG) gprint(" allocating a lot of memory %ld \n", size);
+    long gross = size + MEM_HEAD;
+    void *raw = sys_alloc(gross, 0);
+    if (raw == nullptr) {
+        freeafont();
+        raw = sys_alloc(gross, 0);
+    }
+    if (raw == nullptr) {
+        free_savemem();
+        std::snprintf(errqov, sizeof errqov, "\n Memory allocation failure (size %ld)  \n", size);
+        qov_abort(errqov);
+    }
+    return finish(raw, gross);
+}
+
+void *myallocz(long size) {
+    if (size == 0) {
+        free_savemem();
+        std::snprintf(errqov, sizeof errqov, " zerror, attempt to allocate ZERO memory \n");
+        qov_abort(errqov);
+    }
+    if (size > MEM_BIG) gprint("(z) allocating a lot of memory %ld \n", size);
+    long gross = size + MEM_HEAD;
+    void *raw = sys_alloc(gross, 1);
+    if (raw == nullptr) {
+        freeafont();
+        raw = sys_alloc(gross, 1);
+    }
+    if (raw == nullptr) {
+        free_savemem();
+        std::snprintf(errqov, sizeof errqov, "\n\n (z) Memory allocation failure %ld  \n\n", size);
+        qov_abort(errqov);
+    }
+    return finish(raw, gross);
+}
+
+void *myallocn(long count, long size) {
+    // A product that does not fit is a request that cannot be met.
+    if (count < 0 || size < 0 || (size != 0 && count > INT32_MAX / size)) return myallocz(-1);
+    return myallocz(count * size);
+}
+
+void myfrees(void *p, const char *name) {
+    if (p == nullptr) return;
+    char *raw = (char *)p - MEM_HEAD;
+    mem_head h;
+    std::memcpy(&h, raw, sizeof h);
+    if (h.tag != MEM_TAG) {
+        std::snprintf(errqov, sizeof errqov, "Free memory (%s) not mine %ld  %ld \n", name, (long)h.tag,
+                      (long)h.size);
+        qov_abort(errqov);
+    }
+    mem.in_use -= h.size;
+    // Clear the tag so that a second release of the same block is caught.
+    h.tag = 0;
+    std::memcpy(raw, &h, sizeof h);
+    std::free(raw);
+}
+
+void myfree(void *p) { myfrees(p, "UNKNOWN"); }
+
+char *sdup(const char *s) {
+    size_t n = std::strlen(s) + 1;
+    char *d = (char *)myalloc((long)n);
+    std::memcpy(d, s, n);
+    return d;
+}

@@ -1,0 +1,37 @@
+// fill.h: polygon fill and clipping on the raster (printer/raster.h).
+//
+// A path arrives as polygon edges (bmp_pmove, bmp_pline, bmp_pbezier).
+// Every edge is turned at once into per-row edge crossings ('paint') and,
+// for its horizontal pixel runs, per-row spans ('horiz'). A fill paints
+// between pairs of sorted crossings on every row (even-odd rule) and then
+// the spans; a clip keeps the crossing pairs of every row as the region
+// outside which bmp_pixel and the fill paint nothing.
+//
+// Vertices are squeezed into the raster like line ends (bmp_clipline), so
+// every crossing lies on the raster. Row lists grow as needed: a row may
+// hold any number of crossings, spans or clip entries.
+#pragma once
+
+#include "printer/raster.h"
+
+// Clip records are ignored (-nocl).
+extern int bmp_noclip;
+
+void bmp_newpath(bitmap *b);
+void bmp_pmove(bitmap *b, int x, int y);
+void bmp_pline(bitmap *b, int x, int y);
+void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
+void bmp_fill(bitmap *b);
+// Make the current polygon the clipping region; while a region is already
+// in force the new region is the part of the polygon inside the old one.
+void bmp_clip(bitmap *b);
+void bmp_saveclip(bitmap *b);
+void bmp_restoreclip(bitmap *b);
+// 1 when (x, y) is outside the clipping region in force.
+int bmp_invis(bitmap *b, int x, int y);
+
+// Row helpers.
+void bmp_paintx(bitmap *b, int y, int x);
+void bmp_painth(bitmap *b, int x1, int x2, int y);
+void bmp_minmax(bitmap *b, int y);
+void bmp_paintsort(std::vector<int> &list);

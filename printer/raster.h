@@ -1,0 +1,107 @@
+// raster.h: pixmill's page raster and what draws into it: pixels through a
+// 16x16 ink pattern, stroked lines with width and dash pattern, stroked
+// Bezier curves, and the ink built from colour records.
+//
+// Layout of a row:
+//   monochrome  one bit a pixel, pixel x in bit (x % 8) of byte x / 8
+//               (leftmost pixel in the LOWEST bit); a set bit is paper,
+//               a clear bit is ink.
+//   colour      a 4-bit colour index a pixel, two a byte, the even pixel in
+//               the high half: bit 0 red, bit 1 green, bit 2 blue,
+//               0 black, 15 white.
+//   Row 0 is the bottom of the page; rows 0..ny+1 exist, pixels 0..nx of a
+//   row are addressable. A new raster is white (every byte 0xFF).
+//
+// Rows are kept as plain bytes, one block for the whole page. Only when
+// asked (-compress), or when the plain block cannot be had, the rows are
+// kept as (count, value) byte pairs, count 1..250, ended by a count of 0,
+// with one expanded working row (bmp_row writes the held row back when
+// another row is asked for).
+//
+// The polygon fill and the clipping region live in printer/fill.h; they use
+// the run lists and polygon fields of the record below.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Per-row lists of the fill and clip machinery. The counts are plain ints
+// and the lists grow as needed, so a row may hold any number of entries.
+struct s_run {
+    std::vector<int> row;   // entries of one row
+};
+
+struct bitmap {
+    std::vector<unsigned char> plain;              // rows back to back (plain mode)
+    std::vector<std::vector<unsigned char>> packed; // pairs per row (compressed mode); empty = blank row
+    std::vector<unsigned char> work;               // the expanded working row (compressed mode)
+    int lasty;              // row held in 'work', -2 when none
+    int rowlen;             // bytes of one row
+    int compress;           // 1 when rows are kept compressed
+    int iscolor;            // 1: 4-bit colour pixels (PaintJet, PNG)
+    int nx, ny;             // size in dots
+    int x1, y1;             // last point of the polygon being built
+    int sx, sy;             // start of the current polygon subpath
+    int lddy, sddy;         // vertical direction of the last / first sloped edge, -2 none
+    int ssx, ssy;           // start point of the first sloped edge of the subpath
+    std::vector<s_run> clip;    // clip spans per row (pairs)
+    int clipping;           // 1 while a clipping region is in force
+    int cliplo, cliphi;     // rows that may hold clip spans
+    std::vector<s_run> paint;   // edge crossings per row
+    std::vector<s_run> horiz;   // horizontal spans per row (pairs)
+    int painty1, painty2;   // lowest and highest row touched by the polygon
+    uint32_t lstyle;        // dash pattern word
+    uint32_t lstyle_mask;   // the pattern bit in use (one bit set)
+    int lstyle_dotlen;      // dots per pattern bit
+    int lstyle_dotpix;      // dots drawn with the current bit
+    int lwidth;             // line width in dots
+    int noink;              // 1 after the colour CLEAR: nothing is painted
+    unsigned char ink[16][16];  // ink pattern: value for pixel (x, y) is ink[y%16][x%16]
+    unsigned char *cache_row;   // row last fetched by bmp_pixel
+    int cache_y;                // its number, -1 none
+};
+
+// Largest raster accepted: dots a side and bytes of plain rows.
+constexpr int BMP_MAX_DOTS = 200000;
+constexpr long long BMP_MAX_BYTES = 1LL << 30;
+
+// Debug tracing of the raster (-debug).
+extern int bmp_debug;
+
+// Create the raster; nullptr when it is too large or no memory can be had.
+// iscolor chooses 4-bit colour pixels. compress keeps the rows compressed
+// (prints "Compressing internal bitmap to save memory\n").
+bitmap *bmp_open(int nx, int ny, int compress, int iscolor);
+void bmp_close(bitmap *b);
+
+// The bytes of row y (0..ny+1), to read or modify.
+unsigned char *bmp_row(bitmap *b, int y);
+
+// One pixel with the ink (clipping and bounds tested).
+void bmp_pixel(bitmap *b, int x, int y);
+// Pixels x1..x2 of row y with the ink (no clipping test; bounds are kept).
+void bmp_paintrange(bitmap *b, int y, int x1, int x2);
+// Value of pixel (x, y): 0/1 in monochrome (1 paper), the colour index in colour.
+int bmp_getpixel(bitmap *b, int x, int y);
+
+void bmp_line(bitmap *b, int x1, int y1, int x2, int y2);
+void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
+void bmp_lwidth(bitmap *b, int w);
+void bmp_lstyle(bitmap *b, uint32_t word, int dotlen);
+
+void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind);
+void bmp_color(bitmap *b, int v);
+void bmp_ink4(bitmap *b, unsigned word, int v);
+void bmp_ink16(bitmap *b, const unsigned short *pattern, int v);
+
+// Line clamp: 1 when the line lies wholly on one outer side (dropped);
+// otherwise a line reaching outside is squeezed onto the raster's edge.
+int bmp_clipline(bitmap *b, int *x1, int *y1, int *x2, int *y2);
+
+// Print the message and end the program with exit status 1.
+[[noreturn]] void bmp_die(const char *message);
+
+// Tables, shared with the tests.
+extern const unsigned short grey_bits[17];
+extern const unsigned short pat_shade1[16], pat_shade2[16], pat_shade3[16], pat_shade4[16],
+    pat_shade5[16], pat_grid1[16], pat_grid2[16], pat_grid3[16], pat_grid4[16], pat_grid5[16];

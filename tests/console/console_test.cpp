@@ -1,0 +1,161 @@
+// Message printer, script buffer and the fatal exit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/scriptbuf.h"
+#include "interp/driver.h"
+#include "tests/support/run.h"
+
+namespace {
+
+#define TO_STDERR dup2(2, 1)
+
+// Load a script of `n` lines "line 1" ... "line n".
+void load_lines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; i++) text += "line " + std::to_string(i) + "\n";
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "s.qov", text);
+    text_free();
+    text_expand(500);
+    ASSERT_EQ(text_load((dir + "/s.qov").c_str()), 1);
+}
+
+// Run f in a child with standard output into *out; returns the exit status.
+template <class F> int child_output(F f, std::string *out) {
+    int p[2];
+    if (pipe(p) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        dup2(p[1], 1);
+        f();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(p[1]);
+    char buf[4096];
+    ssize_t n;
+    out->clear();
+    while ((n = read(p[0], buf, sizeof buf)) > 0) out->append(buf, (size_t)n);
+    close(p[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+void fresh_run() {
+    con_clear_record();
+    ngerror = 0;
+    last_line = 0;
+    trace_on = 0;
+    noscreenio = 1;
+}
+
+TEST(Messages, SourceEchoedOnceThenEachMessagePrefixed) {
+    load_lines(12);
+    fresh_run();
+    this_line = 12;
+    testing::internal::CaptureStdout();
+    gprint("first {%s} \n", "a");
+    gprint("second \n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "=== line 12\n12: first {a} \n12: second \n");
+    EXPECT_EQ(ngerror, 2);
+    EXPECT_EQ(netxt, 3);
+    EXPECT_STREQ(etxt[2], "12: first {a} ");
+    // No escape sequences in batch mode.
+    EXPECT_EQ(out.find('\033'), std::string::npos);
+}
+
+TEST(Messages, UnfinishedLineIsContinuedWithoutNewPrefix) {
+    load_lines(3);
+    fresh_run();
+    this_line = 3;
+    testing::internal::CaptureStdout();
+    gprint("part one, ");
+    gprint("part two\n");
+    trace_on = 1;
+    this_line = 2;
+    gprint("traced \n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "=== line 3\n3: part one, part two\n2: traced \n");
+    EXPECT_EQ(ngerror, 2);
+    trace_on = 0;
+}
+
+TEST(Messages, LongTextIsCutAndRecordStopsAt50) {
+    load_lines(1);
+    fresh_run();
+    this_line = 1;
+    last_line = 1;
+    testing::internal::CaptureStdout();
+    gprint("%s\n", std::string(200, 'x').c_str());
+    for (int i = 0; i < 60; i++) gprint("m%d\n", i);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("1: " + std::string(79, 'x') + "\n1: m0\n"), std::string::npos);
+    EXPECT_NE(out.find("1: m59\n"), std::string::npos);  // displayed...
+    EXPECT_EQ(netxt, 50);                                 // ...but not recorded
+    EXPECT_STREQ(etxt[50], "1: m48");
+    con_clear_record();
+}
+
+TEST(ScriptBuffer, GrowsAndAnswersLinesBeyondTheEnd) {
+    load_lines(210);
+    EXPECT_EQ(ngtxt, 210);
+    EXPECT_EQ(max_ngtxt, 1402);
+    EXPECT_STREQ(line(201), "line 201");
+    EXPECT_STREQ(line(211), "[EOB]");
+    EXPECT_STREQ(line(212), "");
+    EXPECT_STREQ(line(0), "");
+    text_free();
+}
+
+TEST(ScriptBuffer, MissingAndEmptyScriptsGetTheDefaultPage) {
+    std::string dir = test_tmpdir();
+    noscreenio = 1;
+    text_free();
+    text_expand(500);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(text_load((dir + "/nope.qov").c_str()), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Input file does not exist (" + dir + "/nope.qov) "), std::string::npos);
+    EXPECT_EQ(ngtxt, 2);
+    EXPECT_STREQ(line(1), "size 24 18");
+    EXPECT_STREQ(line(2), "");
+    text_free();
+    test_write_file(dir, "empty.qov", "");
+    EXPECT_EQ(text_load((dir + "/empty.qov").c_str()), 1);
+    EXPECT_EQ(ngtxt, 2);
+    text_free();
+}
+
+TEST(ScriptBuffer, LineEndsAndNulBytes) {
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "b.qov", std::string("dos\r\nbin\0ary\nlast", 17));
+    text_free();
+    EXPECT_EQ(text_load((dir + "/b.qov").c_str()), 1);
+    EXPECT_EQ(ngtxt, 3);
+    EXPECT_STREQ(line(1), "dos");
+    EXPECT_FALSE(text_binary(1));
+    EXPECT_TRUE(text_binary(2));
+    EXPECT_STREQ(line(3), "last");
+    text_free();
+}
+
+TEST(AbortDeath, NoticeAlwaysAdviceOnlyForMemory) {
+    EXPECT_EXIT({ TO_STDERR; qov_abort("Init of table failed"); }, testing::ExitedWithCode(1),
+                "\n\n\n\n Init of table failed \nQov is aborting, Attempting to save file in abort.qov\n"
+                "File is now saved \\(hopefully\\)\n\nQOV is short of memory!!");
+    // Without "alloc" or "Init" in the message: the notice and nothing more.
+    std::string out;
+    EXPECT_EQ(child_output([] { qov_abort("Loop in text macros\n"); }, &out), 1);
+    EXPECT_NE(out.find(" Loop in text macros\n \nQov is aborting"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 31), "File is now saved (hopefully)\n") << out;
+}
+
+}  // namespace

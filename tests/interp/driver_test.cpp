@@ -1,0 +1,121 @@
+// Driver pieces that can be checked in the test program: the shared string
+// and geometry helpers, the growth of the compiled-line table and the line
+// reader with its include stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scriptbuf.h"
+#include "interp/driver.h"
+#include "tests/support/run.h"
+
+namespace {
+
+TEST(DriverHelpers, BoundedCopiesAlwaysTerminate) {
+    char d[8];
+    std::memset(d, 'x', sizeof d);
+    ncpy(d, "abcdefgh", 5);
+    EXPECT_STREQ(d, "abcde");
+    ncpy(d, "ab", 5);
+    EXPECT_STREQ(d, "ab");
+    ncat(d, "cdefgh", 3);
+    EXPECT_STREQ(d, "abcde");
+    ncat(d, "z", 2);
+    EXPECT_STREQ(d, "abcdez");
+    char *slot = nullptr;
+    mystrcpy(&slot, "one");
+    mystrcpy(&slot, "two");
+    EXPECT_STREQ(slot, "two");
+}
+
+TEST(DriverHelpers, PolarConversions) {
+    double x, y, r = -1, a = -1;
+    polar_xy(2, 90, &x, &y);
+    EXPECT_NEAR(x, 0, 1e-8);
+    EXPECT_NEAR(y, 2, 1e-8);
+    xy_polar(0, 2, &r, &a);
+    EXPECT_EQ(a, 90);
+    EXPECT_EQ(r, 2);
+    xy_polar(0, -3, &r, &a);
+    EXPECT_EQ(a, -90);
+    xy_polar(-1, 1, &r, &a);
+    EXPECT_DOUBLE_EQ(a, 135);
+    EXPECT_DOUBLE_EQ(r, std::sqrt(2.0));
+    testing::internal::CaptureStdout();
+    xy_polar(0, 0, &r, &a);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Cannot work out angle of zero length vector"), std::string::npos);
+    EXPECT_DOUBLE_EQ(a, 135);  // outputs left as they were
+    EXPECT_DOUBLE_EQ(myatan2(1, 1), M_PI / 4);
+}
+
+TEST(Driver, CompiledLineTableGrowsKeepingEntries) {
+    free_pcode();
+    expand_pcode(2, &gpcode_cap);
+    EXPECT_EQ(gpcode_cap, 3);
+    static pcell a[1] = {7};
+    gpcode[1] = a;
+    gplen[1] = 1;
+    expand_pcode(5000, &gpcode_cap);
+    EXPECT_EQ(gpcode_cap, 5001);
+    EXPECT_EQ(gpcode[1], a);
+    EXPECT_EQ(gplen[1], 1);
+    gpcode[5009] = nullptr;  // n + 10 entries exist
+    gpcode[1] = nullptr;
+    free_pcode();
+}
+
+// Read every line the reader hands out.
+std::vector<std::string> read_all() {
+    std::vector<std::string> got;
+    int n = 0;
+    const char *l;
+    while ((l = dr_nextline(&n)) != nullptr) got.push_back(std::string(l) + "@" + dr_source_file() + ":" +
+                                                             std::to_string(dr_source_line()));
+    return got;
+}
+
+TEST(Driver, IncludedLinesComeFirstFromTheInnermostFile) {
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "main.qov", "m1\nm2\n");
+    test_write_file(dir, "a.qov", "a1\r\na2");
+    test_write_file(dir, "b.qov", "b1\n");
+    text_free();
+    text_expand(500);
+    ASSERT_EQ(text_load((dir + "/main.qov").c_str()), 1);
+    dr_init();
+    int n = 0;
+    EXPECT_STREQ(dr_nextline(&n), "m1");
+    EXPECT_EQ(n, 1);
+    include_file((dir + "/a.qov").c_str());
+    EXPECT_STREQ(dr_nextline(&n), "a1");
+    include_file((dir + "/b.qov").c_str());
+    std::vector<std::string> want = {"b1@" + dir + "/b.qov:1", "a2@" + dir + "/a.qov:2",
+                                     "m2@" + dir + "/main.qov:2"};
+    EXPECT_EQ(read_all(), want);
+    EXPECT_EQ(ninc, 0);
+    text_free();
+}
+
+TEST(Driver, IncludeRefusesMissingFilesAndDeepNesting) {
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "self.qov", "x\n");
+    testing::internal::CaptureStdout();
+    include_file((dir + "/missing.qov").c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Unable to open input file {" + dir + "/missing.qov} "), std::string::npos);
+    EXPECT_EQ(ninc, 0);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 10; i++) include_file((dir + "/self.qov").c_str());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ninc, 9);
+    EXPECT_NE(out.find("Include files nested more than 9 deep"), std::string::npos);
+    dr_init();
+    EXPECT_EQ(ninc, 0);
+}
+
+}  // namespace
