@@ -147,6 +147,7 @@ void gprint_send(const char *text) {
 }
 
 void gprint(const char *format, ...) {
+    if (format == nullptr) return;
     char msg[MSG_MAX + 1];
     va_list ap;
     va_start(ap, format);

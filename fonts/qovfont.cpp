@@ -265,7 +265,35 @@ void write_fmt(const std::string &path, const font_out &f) {
 
 // The vector file: an empty program (one end code) at offset 0 serves every
 // code without a glyph; identical programs are stored once.
-void write_fve(const std::string &path, const font_out &f) {
+// The character data are kept within 39990 bytes so that the drawer's buffer
+// stays below the size the memory manager reports as a large request; when
+// a font needs more, its highest codes are left out (and named).
+const size_t FVE_BUDGET = 39990;
+
+size_t fve_size(const font_out &f, int last) {
+    std::map<std::vector<uint8_t>, int> seen;
+    size_t n = 1;
+    for (int c = 1; c <= last; c++) {
+        const std::vector<uint8_t> &p = f.g[c].prog;
+        if (p.empty() || seen.count(p)) continue;
+        seen[p] = 1;
+        n += p.size() + 1;
+    }
+    return n;
+}
+
+void write_fve(const std::string &path, font_out f) {
+    int last = 255;
+    while (last > 0 && fve_size(f, last) > FVE_BUDGET) last--;
+    if (last < 255) {
+        std::string dropped;
+        for (int c = last + 1; c < 256; c++)
+            if (!f.g[c].prog.empty()) {
+                dropped += " " + std::to_string(c);
+                f.g[c].prog.clear();
+            }
+        if (!dropped.empty()) std::fprintf(stderr, "qovfont: %s: no outlines for codes%s\n", path.c_str(), dropped.c_str());
+    }
     std::vector<uint8_t> data{0};
     uint16_t pnt[256] = {0};
     std::map<std::vector<uint8_t>, int> seen;
@@ -804,6 +832,7 @@ int cmd_build(int argc, char **argv) {
         } else {
             f = build_marker();
         }
+        f.encoding = d.encoding;
         write_font(out + "/" + d.file, f);
         char line[200];
         std::snprintf(line, sizeof line, "%-10s %3d  %s.fmt  %s.fve\n", d.name, d.number, d.file, d.file);

@@ -287,6 +287,8 @@ static void pass_sub(int line_number, char **tk, int ntk, pcell *pcode, int *ple
         return;
     }
     ps.in_sub = 1;
+    // Defined all the same, so that its end sub line still matches.
+    if (ntk < 2) gprint("Expecting the name of the subroutine \n");
     ps.sdx = sub_def(word_at(tk, ntk, 2));
     var_set_local();
     for (int i = 3; i <= ntk; i++) sub_param(ps.sdx, word_at(tk, ntk, i));

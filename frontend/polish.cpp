@@ -116,7 +116,9 @@ static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int it
     ts.pos++;
     ts.open++;
     int nargs = 0;
-    if (ts.pos <= ts.ntk && std::strcmp(ts.tk[ts.pos], ")") == 0) {
+    if (ts.pos > ts.ntk) {
+        ts.unclosed = true;   // "sin(" : no argument, and the bracket stays open
+    } else if (std::strcmp(ts.tk[ts.pos], ")") == 0) {
         ts.pos++;
     } else {
         for (;;) {
@@ -309,7 +311,8 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     if (w != 0 || *type != 0) *type = w;
     if (depth != 0) ts.unclosed = true;
     ts.open = open_at_entry;
-    if (top && ts.unclosed) gprint("Missing right brackets");
+    // (The message gets a line end of its own so that it is shown at once.)
+    if (top && ts.unclosed) gprint("Missing right brackets\n");
     for (int i = (int)ops.size() - 1; i >= 0; i--) {
         if (dbg()) gprint("Adding left over operators  I = %d  op=%d \n", i, ops[i].code);
         add_fn(pcode, plen, ops[i].code);
@@ -320,6 +323,40 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     }
     pcode[start + 1] = *plen - start - 2;
     return true;
+}
+
+// The tokenizer does not end words at '.', '&' or '|', so "A&B" or
+// "X>1.AND.Y<2" would arrive as single words (and silently become a new
+// variable). Split the logical operators out of unquoted words.
+static void split_logical(pol_stream &ts, std::vector<std::string> &words) {
+    static const char *const ops[] = {".AND.", ".OR.", "&", "|"};
+    bool any = false;
+    for (int i = 1; i <= ts.ntk; i++)
+        if (ts.tk[i][0] != '"' && std::strpbrk(ts.tk[i], ".&|")) any = true;
+    if (!any) return;
+    words.clear();
+    for (int i = 1; i <= ts.ntk; i++) {
+        std::string w = ts.tk[i];
+        if (w[0] == '"') { words.push_back(w); continue; }
+        for (;;) {
+            size_t best = std::string::npos, blen = 0;
+            for (const char *op : ops) {
+                size_t f = w.find(op);
+                if (f != std::string::npos && f < best) { best = f; blen = std::strlen(op); }
+            }
+            if (best == std::string::npos || w.size() == blen) {
+                if (!w.empty()) words.push_back(w);
+                break;
+            }
+            if (best > 0) words.push_back(w.substr(0, best));
+            words.push_back(w.substr(best, blen));
+            w.erase(0, best + blen);
+            if (w.empty()) break;
+        }
+    }
+    ts.ntk = (int)words.size();
+    ts.tk.assign(words.size() + 2, nullptr);
+    for (int i = 0; i < ts.ntk; i++) ts.tk[i + 1] = words[i].data();
 }
 
 void polish(const char *text, pcell *pcode, int *plen, int *type) {
@@ -339,11 +376,13 @@ void polish(const char *text, pcell *pcode, int *plen, int *type) {
     std::string line(text);
     std::vector<char> buf(2 * len + 2);
     pol_stream ts;
+    std::vector<std::string> words;
     ts.tk.assign(len + 2, nullptr);
     token_norm();
     int refused = token_n(line.data(), ts.tk.data(), &ts.ntk, buf.data(), (int)ts.tk.size(),
                           (int)buf.size());
     token_space();
+    split_logical(ts, words);
     if (ts.ntk == 0) {
         gprint("Zero length expression\n");
         add_i(pcode, plen, EX_BLOCK);

@@ -19,11 +19,14 @@ void cvec_clear() {
     g_get_xy(&cv.cvecx[0], &cv.cvecy[0]);
 }
 
+int cvec_more() {
+    if (cv.ncvec < CV_MAX) return 1;
+    gprint("Too many param in curve\n");
+    return 0;
+}
+
 int cvec_add(double dx, double dy) {
-    if (cv.ncvec >= CV_MAX) {
-        gprint("Too many param in curve\n");
-        return 0;
-    }
+    if (!cvec_more()) return 0;
     cv.ncvec++;
     cv.cvecx[cv.ncvec] = cv.cvecx[cv.ncvec - 1] + dx;
     cv.cvecy[cv.ncvec] = cv.cvecy[cv.ncvec - 1] + dy;
@@ -57,7 +60,6 @@ void g_curve_draw() {
 
 void g_curve(const double *dx, const double *dy, int n) {
     cvec_clear();
-    for (int i = 0; i < n; i++)
-        if (!cvec_add(dx[i], dy[i])) break;
+    for (int i = 0; i < n && cvec_more(); i++) cvec_add(dx[i], dy[i]);
     g_curve_draw();
 }

@@ -375,8 +375,9 @@ void g_set_line_styled(double d) {
 void g_set_line_style(const char *s) {
     if (!s) s = "";
     d_set_line_style(s);
-    std::strncpy(g.lstyle, s, 8);
-    g.lstyle[8] = 0;
+    size_t n = strnlen(s, 8);
+    std::memcpy(g.lstyle, s, n);
+    g.lstyle[n] = 0;
 }
 
 void g_set_line_cap(int c) {
@@ -434,8 +435,9 @@ double g_get_line_width() { return g.lwidth; }
 double g_get_line_styled() { return g.lstyled; }
 
 void g_get_line_style(char *s) {
-    std::strncpy(s, g.lstyle, 8);
-    s[8] = 0;
+    size_t n = strnlen(g.lstyle, 8);
+    std::memcpy(s, g.lstyle, n);
+    s[n] = 0;
 }
 
 int g_get_line_cap() { return g.lcap; }

@@ -149,12 +149,15 @@ void g_circle_stroke(double r);
 void g_circle_fill(double r);
 
 // --- curves through points (graphics/curve.cpp) ---
-// The executor evaluates the offset pairs of a curve command in order:
-//   cvec_clear(); for each pair { evaluate x, y; if (!cvec_add(x, y)) break; }
+// The executor reads the offset pairs of a curve command in order:
+//   cvec_clear();
+//   for each pair { if (!cvec_more()) break; evaluate x, then y; cvec_add(x, y); }
 //   g_curve_draw();
-// cvec_add refuses (and says so once) past 28 pairs. g_curve does all three
-// for pairs already evaluated.
+// cvec_more says, before a pair is evaluated, whether it can still be taken
+// (past 28 pairs it prints the message and answers 0); cvec_add refuses the
+// same way. g_curve does all of it for pairs already evaluated.
 void cvec_clear();
+int cvec_more();
 int cvec_add(double dx, double dy);
 void g_curve_draw();
 void g_curve(const double *dx, const double *dy, int n);

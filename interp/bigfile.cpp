@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interp/pending_epf.h"
+#include "console/console.h"
+#include "frontend/passt.h"
+#include "frontend/token.h"
+#include "interp/driver.h"
+#include "interp/exec.h"
 
 namespace {
 enum { BIG_LINE = 189 };    // characters of one line
@@ -20,7 +24,8 @@ void run_bigfile(const char *name) {
     if (!f) {
         int e = errno;
         gprint("Unable to open bigfile {%s} \n", name);
-        gprint("Reason: %s\n", std::strerror(e));
+        errno = e;
+        std::perror("Reason");
         return;
     }
     // Local buffers: a line of the file may itself run another bigfile.

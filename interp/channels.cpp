@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "interp/pending_epf.h"
+#include "console/console.h"
+#include "interp/driver.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ struct f_channel {
     bool has_line = false;  // a line is held in buff
     std::string buff;       // the rest of the current input line
     std::string nexttok;    // the look-ahead token ("" = none)
+    long nline = 0;         // lines read so far
+    long nexttok_line = 0;  // the line the look-ahead came from
+    long last_line = 0;     // the line the last value handed out came from
 };
 
 // All channel state of the module.
@@ -44,6 +48,7 @@ void free_channel(f_channel *c) {
     c->buff.shrink_to_fit();
     c->nexttok.clear();
     c->nexttok.shrink_to_fit();
+    c->nline = c->nexttok_line = c->last_line = 0;
 }
 
 void close_channel(f_channel *c) {
@@ -90,10 +95,14 @@ void f_getline(int c) {
     c = f_testchan(c);
     f_channel *ch = &fs.ch[c];
     if (!ch->chan) return;
-    if (ch->read != 0) gprint("You cannot read from a file open for WRITe #%d %d \n", c, ch->read);
     char line[F_LINEMAX];
     line[0] = 0;
-    if (std::fgets(line, sizeof line, ch->chan) == nullptr) {
+    if (ch->read != 0) {
+        // A file open for writing has nothing to read (and a read from it
+        // would disturb the writing): it reads as its end.
+        gprint("You cannot read from a file open for WRITe #%d %d \n", c, ch->read);
+        ch->end = 1;
+    } else if (std::fgets(line, sizeof line, ch->chan) == nullptr) {
         line[0] = 0;
         ch->end = 1;
     } else if (std::feof(ch->chan)) {
@@ -101,6 +110,7 @@ void f_getline(int c) {
     }
     ch->buff = line;
     ch->has_line = true;
+    ch->nline++;
 }
 
 const char *f_getnext(int c) {
@@ -141,6 +151,7 @@ void f_readahead(int c) {
     c = f_testchan(c);
     const char *t = f_getnext(c);
     fs.ch[c].nexttok = t;
+    fs.ch[c].nexttok_line = fs.ch[c].nline;
 }
 
 const char *f_gettok(int c) {
@@ -148,6 +159,7 @@ const char *f_gettok(int c) {
     f_channel *ch = &fs.ch[c];
     if (f_eof(c)) gprint("Reading past end of file %d\n", c);
     copy_tok(fs.thistok, ch->nexttok.c_str(), ch->nexttok.size());
+    ch->last_line = ch->nexttok_line;
     f_readahead(c);
     return fs.thistok;
 }
@@ -198,7 +210,22 @@ double f_read_number(int c) {
     return std::strtod(t, nullptr);
 }
 
-void f_read_end(int c) { f_getline(c); }
+void f_read_end(int c) {
+    // Drop the rest of the line the last value came from. The look-ahead
+    // may already hold the next value of that line: it goes too, and the
+    // look-ahead is taken from the next line. When it already came from a
+    // later line, that line was not read from yet and is kept.
+    c = f_testchan(c);
+    f_channel *ch = &fs.ch[c];
+    if (!ch->chan || ch->read != 0) {
+        f_getline(c);
+        return;
+    }
+    if (ch->nexttok.empty() || ch->nexttok_line != ch->last_line) return;
+    ch->has_line = false;
+    ch->buff.clear();
+    f_readahead(c);
+}
 
 int f_write_begin(double chan) {
     int c = chan_of(chan);

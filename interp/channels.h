@@ -50,7 +50,8 @@ void f_close(double chan);
 // as it is, for a numeric one its decimal value (0 when it is no number).
 const char *f_read_string(int c);
 double f_read_number(int c);
-// freadln, after its values: drop the rest of the input line.
+// freadln, after its values: drop the rest of the line the last value came
+// from (also a value already taken into the look-ahead from it).
 void f_read_end(int c);
 
 // fwrite/fwriteln: f_write_begin checks the evaluated channel number and

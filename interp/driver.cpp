@@ -19,7 +19,7 @@
 #include "graphics/graphics.h"
 #include "interp/channels.h"
 #include "interp/exec.h"
-#include "interp/pending_found.h"
+#include "interp/vars.h"
 #include "text/font.h"
 #include "platform/instdir.h"
 #include "platform/memfree.h"

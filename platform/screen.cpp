@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <termios.h>
 #include <unistd.h>
@@ -16,12 +17,32 @@ static struct {
     int w = 0, h = 0;
 } vt;
 
-int vt_open(int w, int h, const char *driver_dir, char *err, int errlen) {
-    (void)driver_dir;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+// Start the video system on a real display. Left to itself SDL falls back
+// to a driver that draws into memory only, which would leave the user
+// waiting at a window nobody can see; such drivers are used only when asked
+// for by name (SDL_VIDEODRIVER).
+static int vt_init_video(char *err, int errlen) {
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
         std::snprintf(err, errlen, "%s", SDL_GetError());
         return -1;
     }
+    static const char *const shown[] = {"x11", "wayland", "KMSDRM"};
+    err[0] = 0;
+    for (const char *d : shown) {
+        if (SDL_Init(0) != 0) break;
+        if (SDL_VideoInit(d) == 0) return 0;
+        if (!err[0]) std::snprintf(err, errlen, "%s", SDL_GetError());
+        SDL_Quit();
+    }
+    if (!err[0]) std::snprintf(err, errlen, "%s", SDL_GetError());
+    return -1;
+}
+
+int vt_open(int w, int h, const char *driver_dir, char *err, int errlen) {
+    (void)driver_dir;
+    if (vt_init_video(err, errlen) != 0) return -1;
     vt.win = SDL_CreateWindow("pixmill preview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
     if (vt.win) vt.pic = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!vt.win || !vt.pic) {

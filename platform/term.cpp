@@ -78,7 +78,9 @@ int plat_getline(char *buf, int size) {
 }
 
 int plat_key_waiting(void) {
-    if (!plat_stdin_tty()) return 0;
+    // Only the foreground job owns the keyboard; a job in the background
+    // would be stopped by the terminal for touching its mode.
+    if (!plat_stdin_tty() || tcgetpgrp(0) != getpgrp()) return 0;
     // Stay in raw mode from the first poll on: a key typed in line mode would
     // not be seen before Return. The mode goes back on exit or before a line
     // is read.

@@ -18,6 +18,14 @@ int dev_noflip = 0, dev_flip = 0, dev_noff = 0, dev_noclip = 0, dev_lowmem = 0, 
 int bmp_compress = 0, gdebug = 0, dev_iscolor = 0, fittobit = 0;
 char outbitname[1024] = "";
 
+void dev_reset(void) {
+    dev_type = dev_hires = dev_over = dev_wide = dev_nosquash = 0;
+    dev_noflip = dev_flip = dev_noff = dev_noclip = dev_lowmem = dev_low = 0;
+    dev_hpplus = 1;
+    bmp_compress = gdebug = dev_iscolor = fittobit = 0;
+    outbitname[0] = 0;
+}
+
 void cmtobits(double *cm, int *dots, double dpi) {
     double d = (double)(int)dpi * *cm / 2.54;
     // Pages are limited long before this; the guard keeps the int sound.

@@ -58,6 +58,8 @@ extern int gdebug;          // -debug
 extern int dev_iscolor;     // the chosen device draws in colour (PaintJet, PNG)
 extern int fittobit;        // stretch the picture onto the raster (TIFF preview)
 extern char outbitname[1024];  // -o name; empty means the printer port
+// All settings back to their values at start (tests run many pages).
+void dev_reset(void);
 
 // Output channel: a file (outbitname) or the printer port.
 void open_outbit(const char *name);

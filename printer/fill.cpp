@@ -96,7 +96,9 @@ void bmp_pline(bitmap *b, int x, int y) {
                 err += ay;
                 if (err >= ax) {
                     err -= ax;
-                    bmp_painth(b, run, cx, cy);
+                    // The run left on this row; empty when the edge leaves the
+                    // row at once (a steep start).
+                    if ((cx - run) * sx >= 0) bmp_painth(b, run, cx, cy);
                     cy += sy;
                     run = cx + sx;
                     bmp_paintx(b, cy, cx + sx);

@@ -15,7 +15,8 @@
 #include "interp/memory.h"
 #include "platform/instdir.h"
 #include "platform/memfree.h"
-#include "text/pending_font.h"
+#include "frontend/polish.h"
+#include "interp/eval.h"
 
 font_table fnt[FONT_MAX + 1];
 int nfnt = 0;
@@ -475,7 +476,7 @@ int pass_font(const char *name) {
         fs.depth++;
         std::string ex = "CVTFONT(" + up + ")";
         static int32_t pc[2000];
-        int plen = 0, type = 2;
+        int plen = 0, type = 0;
         polish(ex.c_str(), pc, &plen, &type);
         int result = 1;
         if (type != 0 && plen > 0) {

@@ -237,7 +237,7 @@ void tex_init() {
     set_family_defaults();
     tex_preload();
     tex_def(" ", "\\movexy{1sp}{}", 0);
-    tex_def("\\", "\\newline", 0);
+    tex_def("\\", "\\newline ", 0);
     tex_def("{", "\\char{123}", 0);
     tex_def("}", "\\char{125}", 0);
     tex_def("_", "\\char{95}", 0);

@@ -155,7 +155,7 @@ TEST(AbortDeath, NoticeAlwaysAdviceOnlyForMemory) {
     std::string out;
     EXPECT_EQ(child_output([] { qov_abort("Loop in text macros\n"); }, &out), 1);
     EXPECT_NE(out.find(" Loop in text macros\n \nQov is aborting"), std::string::npos);
-    EXPECT_EQ(out.substr(out.size() - 31), "File is now saved (hopefully)\n") << out;
+    EXPECT_EQ(out.substr(out.size() - 30), "File is now saved (hopefully)\n") << out;
 }
 
 }  // namespace

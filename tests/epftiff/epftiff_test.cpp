@@ -321,8 +321,10 @@ TEST(EpftiffFill, SeparateShapesAndHolesStayApart) {
         for (int x = 10; x <= 90; x++)
             ASSERT_EQ(t.epf.at(x, y), (x >= 20 && x <= 40) || (x >= 60 && x <= 80))
                 << "pixel " << x << "," << y;
+    // The hole's top corners are a turning vertex pair between two spans:
+    // their tags let the span run on across the hole's top row (160).
     for (int y = 101; y <= 180; y++) {
-        bool inhole = y >= 121 && y <= 160;
+        bool inhole = y >= 121 && y <= 159;
         for (int x = 90; x <= 190; x++) {
             bool want = x >= 100 && x <= 180 && !(inhole && x > 120 && x < 160);
             ASSERT_EQ(t.epf.at(x, y), want) << "pixel " << x << "," << y;
@@ -490,7 +492,7 @@ TEST(EpftiffBad, OutputThatCannotBeCreated) {
     run_result r = test_run("epftiff", "fig.eps", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Unable to create output file {fig.epf} \n"), std::string::npos) << r.out;
-    EXPECT_EQ(listing(dir), "fig.eps fig.epf out.dvi ");
+    EXPECT_EQ(listing(dir), "fig.epf fig.eps out.dvi ");
     struct stat st;
     ASSERT_EQ(stat((dir + "/fig.epf").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
+#include "interp/memory.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST(DriverHelpers, BoundedCopiesAlwaysTerminate) {
     mystrcpy(&slot, "one");
     mystrcpy(&slot, "two");
     EXPECT_STREQ(slot, "two");
+    myfree(slot);
 }
 
 TEST(DriverHelpers, PolarConversions) {

@@ -25,7 +25,10 @@ namespace {
 #define TO_STDERR dup2(2, 1)
 
 // A real integer division by zero (the sanitizer would stop it first).
-__attribute__((no_sanitize("undefined"))) int divide(volatile int a, volatile int b) { return a / b; }
+__attribute__((no_sanitize("undefined"))) int divide(int a, int b) {
+    volatile int x = a, y = b;
+    return x / y;
+}
 
 TEST(InstDir, FolderOfTheRunningProgram) {
     ASSERT_EQ(inst_init("ignored-without-slash"), 1);

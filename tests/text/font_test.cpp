@@ -217,6 +217,7 @@ TEST_F(FontTest, UnknownNameListsFontsAndGivesOne) {
     EXPECT_HAS(out, "Invalid font name {NOSUCH}, NFNT 2 expecting one of:");
     EXPECT_HAS(out, "{RM}");
     EXPECT_HAS(out, "{TWO}");
+    EXPECT_EQ(pass_font("\"two\""), 2);  // a string expression naming the font
     int32_t pc[8];
     int len = 0;
     get_font("two", pc, &len, 8);
@@ -296,7 +297,7 @@ TEST_F(FontTest, TruncatedMetricFilesStayInBounds) {
         testing::internal::CaptureStdout();
         font_load_metric(1);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_HAS(out, "rm.fmt");
+        EXPECT_HAS(out, "Metric file");
         ASSERT_NE(fnt[1].chr, nullptr) << cut;
         float k = 1;
         char_kern(1, 65, 87, &k);  // the cut kerning record is dropped
