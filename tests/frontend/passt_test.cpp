@@ -94,6 +94,8 @@ protected:
         testing::internal::CaptureStdout();
         pass_checkmode();
         testing::internal::GetCapturedStdout();
+        sub_clear();
+        var_clear();
     }
 };
 

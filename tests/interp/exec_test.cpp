@@ -64,6 +64,18 @@ std::string run_script(const std::string &script) {
     return testing::internal::GetCapturedStdout();
 }
 
+// Free what the last script left (compiled lines, variables, subroutines).
+class exec_cleanup : public testing::Environment {
+public:
+    void TearDown() override {
+        free_pcode();
+        var_clear();
+        sub_clear();
+        eval_clear();
+    }
+};
+const testing::Environment *const exec_env = testing::AddGlobalTestEnvironment(new exec_cleanup);
+
 double num(const char *name) {
     int idx = -1, typ = 0;
     var_find(name, &idx, &typ);
