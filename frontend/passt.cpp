@@ -21,7 +21,7 @@
 
 #include "console/console.h"
 #include "frontend/keywords.h"
-#include "frontend/pending_cmd.h"
+#include "graphics/marker.h"
 #include "frontend/polish.h"
 #include "interp/eval.h"
 #include "frontend/qualifiers.h"

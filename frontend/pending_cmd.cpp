@@ -1,7 +1,7 @@
-// Weak defaults for functions of modules not built yet (see pending_cmd.h).
-#include "frontend/pending_cmd.h"
-
+// Weak defaults for the marker functions (graphics/marker.h) until their
+// module is built; drop this file once graphics/marker.cpp exists.
 #include "graphics/graphics.h"
+#include "graphics/marker.h"
 
 __attribute__((weak)) int g_marker_find(const char *) { return 0; }
 __attribute__((weak)) void g_marker_reset(void) {}

@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "frontend/passt.h"
-#include "frontend/pending_cmd.h"
+#include "graphics/marker.h"
 #include "frontend/polish.h"
 #include "interp/eval.h"
 #include "interp/driver.h"

@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "frontend/keywords.h"
-#include "frontend/pending_cmd.h"
+#include "graphics/marker.h"
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
 #include "interp/driver.h"

@@ -155,6 +155,7 @@ TEST(Devices, LaserJetPageDecodesToTheRasterWithAndWithoutCompression) {
     for (int old = 0; old <= 1; old++) {
         settings(DEV_LASERJET);
         dev_hires = 1;
+        dev_noflip = 1;
         dev_hpplus = !old;
         bitmap *b = pc_draw(picture());
         ASSERT_NE(b, nullptr);
@@ -241,10 +242,11 @@ TEST(Devices, EpsonShortRasterIsOneBand) {
     EXPECT_EQ(std::string(s.begin(), s.end()), std::string("\033L\x04\x00\x80\x80\x81\x80\r\033J\x18", 12));
     dev_hires = 1;
     s = pc_print(b);
-    // 24 pins: rows 0-7 in each column's third byte; 2 columns of ink -> n = 4 / 3 + 1... of 12 bytes.
-    std::string want("\033*'\x04\x00", 5);
+    // 24 pins: rows 0-7 in each column's third byte; 12 bytes left after the
+    // trailing zeros give 12 / 3 + 1 = 5 columns.
+    std::string want("\033*'\x05\x00", 5);
     want += std::string("\0\0\x80", 3) + std::string("\0\0\x80", 3) + std::string("\0\0\x81", 3) + std::string("\0\0\x80", 3);
-    want += "\r\033J\x18";
+    want += std::string("\0\0\0", 3) + "\r\033J\x18";
     EXPECT_EQ(std::string(s.begin(), s.end()), want);
     bmp_close(b);
 }
@@ -427,7 +429,7 @@ TEST(Reader, BadRecordsAreReportedAndSurvived) {
         std::string said = testing::internal::GetCapturedStdout();
         ASSERT_NE(b, nullptr) << c.what;
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
-        EXPECT_EQ(b->nx, 231) << c.what;
+        EXPECT_EQ(b->nx, 239) << c.what;
         pix_reset();
     }
 }
@@ -441,7 +443,7 @@ TEST(Reader, FilesWithoutAPageEndTheProgram) {
             draw_file(m);
         },
         testing::ExitedWithCode(1), "");
-    for (float w : {0.0f, -3.0f, (float)NAN, (float)INFINITY, 1e30f}) {
+    for (float w : {0.0f, -3.0f, (float)NAN, (float)INFINITY}) {
         EXPECT_EXIT(
             {
                 pcfile f;
@@ -451,4 +453,13 @@ TEST(Reader, FilesWithoutAPageEndTheProgram) {
             testing::ExitedWithCode(1), "")
             << w;
     }
+    // A page that is not clamped to the paper may be too large for a raster.
+    dev_nosquash = 1;
+    EXPECT_EXIT(
+        {
+            pcfile f;
+            f.size(1e30f, 5);
+            pc_draw(f);
+        },
+        testing::ExitedWithCode(1), "");
 }

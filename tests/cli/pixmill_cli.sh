@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# pixmill's command line: usage, messages, exit statuses, output files,
+# the printer port and the preview without a display.
+set -u
+BIN=$1
+P=$BIN/pixmill
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+cd "$T" || exit 1
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# A 4 x 4 cm page with one line across it.
+page() {
+    printf '\x09\0\0\0\0\0\x80\x40\0\0\x80\x40'     # size 4 4
+    printf '\x01\0\0\0\0\0\x80\x3f\0\0\x80\x3f'     # move 1 1
+    printf '\x05\0\0\0\0\0\x40\x40\0\0\x40\x40'     # dline 3 3
+}
+
+out=$("$P"); rc=$?
+[ $rc = 0 ] && grep -q '^Usage: pixmill' <<<"$out" && grep -q -- '-dpng' <<<"$out" || fail "no arguments: usage, status 0 ($rc)"
+
+out=$("$P" -dlj); rc=$?
+[ $rc = 1 ] && [ "$out" = "Unable to open OUT.DVI for input, run DVIQOV first" ] || fail "missing out.dvi ($rc): $out"
+
+: > out.dvi
+out=$("$P" -dlj -o e.prt); rc=$?
+[ $rc = 1 ] && grep -q 'no size record' <<<"$out" || fail "empty out.dvi ($rc): $out"
+
+page > out.dvi
+out=$("$P" -xyz); rc=$?
+[ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "Unrecognised qualifier, {-xyz} " ] && grep -q '^Usage' <<<"$out" || fail "-xyz ($rc): $out"
+
+out=$("$P" -nosquash); rc=$?
+[ $rc = 0 ] && grep -q '^Usage' <<<"$out" || fail "no device: usage ($rc)"
+
+out=$("$P" -DLJ -HIRES -out pic.prt); rc=$?
+[ $rc = 0 ] && grep -q 'Writing output to file {pic.prt}' <<<"$out" && grep -q 'Bitmap image created.' <<<"$out" \
+    && [ "$(head -c 9 pic.prt | od -An -c | tr -d ' \n')" = '033E033*t300R' ] || fail "-DLJ -HIRES -out ($rc): $out"
+
+echo keep > pic.qov
+out=$("$P" -dlj -o pic.qov); rc=$?
+[ $rc = 0 ] && [ "$out" = "Will not erase a .qov file" ] && [ "$(cat pic.qov)" = keep ] || fail ".qov refused ($rc): $out"
+
+out=$("$P" -dlj -o); rc=$?
+[ $rc = 1 ] && grep -q 'needs a file name' <<<"$out" || fail "-o last ($rc): $out"
+
+out=$("$P" -dlj -o nodir/x.prt); rc=$?
+[ $rc = 1 ] && grep -q 'Could not open that FILE for output {nodir/x.prt} ' <<<"$out" || fail "unwritable output ($rc): $out"
+
+if [ -w /dev/full ]; then
+    out=$("$P" -dlj -o /dev/full); rc=$?
+    [ $rc = 1 ] && grep -q 'Error writing output file' <<<"$out" || fail "full device ($rc): $out"
+fi
+
+# The printer port is the device file named by QOV_LPT.
+: > lp
+out=$(QOV_LPT=$T/lp "$P" -dlj); rc=$?
+"$P" -dlj -o file.prt > /dev/null
+[ $rc = 0 ] && grep -q '^Printing to LPT1 ' <<<"$out" && cmp -s lp file.prt || fail "QOV_LPT port ($rc): $out"
+out=$(QOV_LPT=$T/none "$P" -dlj); rc=$?
+[ $rc = 1 ] && grep -q "Could not open the printer port {$T/none}" <<<"$out" || fail "missing port ($rc): $out"
+
+out=$("$P" -dpng); rc=$?
+[ $rc = 0 ] && [ "$(head -c 4 out.png | tail -c 3)" = PNG ] || fail "-dpng writes out.png ($rc): $out"
+out=$("$P" -dpj -o pj.prt); rc=$?
+[ $rc = 0 ] && head -c 40 pj.prt | grep -q 't90R' || fail "-dpj is still the PaintJet ($rc)"
+
+# No display: the graphics error, the key prompt, status 1 at end of input.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$P" -dvt </dev/null 2>/dev/null); rc=$?
+[ $rc = 1 ] && grep -q '^Graphics error: .' <<<"$out" && grep -q 'Press any key to halt:$' <<<"$out" || fail "-dvt without display ($rc): $out"
+
+[ $fails = 0 ] && echo "pixmill cli: all passed"
+exit $fails
