@@ -20,6 +20,7 @@ int max_ngtxt = 0;
 char input_file[1024] = "";
 int changed = 0;
 int tfx = 1, tfy = 1;
+int qov_abort_throws = 0;
 
 // Lines of the loaded script that held a NUL byte (binary data); the driver
 // refuses them. Kept beside gtxt, indexed the same way.
@@ -129,6 +130,12 @@ void qov_abort(const char *message) {
     }
     sb.aborting = 1;
     d_tidyup();
+    if (qov_abort_throws) {
+        std::printf("\n %s \nQov is aborting\n", message);
+        std::fflush(stdout);
+        sb.aborting = 0;
+        throw qov_abort_exit{message};
+    }
     scr_delay();
     dont_clear = 1;
     if (!noscreenio) {

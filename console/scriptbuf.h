@@ -17,5 +17,13 @@ int text_binary(int n);     // 1 when line n held a NUL byte
 const char *line(int n);     // line n; "[EOB]" for ngtxt+1; "" beyond
 void text_free(void);        // drop all lines (tests, end of program)
 [[noreturn]] void qov_abort(const char *message);
+
+// Fuzzing and in-process tests: while qov_abort_throws is set, qov_abort
+// tidies the device, prints its message and throws qov_abort_exit instead of
+// saving abort.qov and ending the program, so the caller can go on.
+struct qov_abort_exit {
+    const char *message;
+};
+extern int qov_abort_throws;
 void int_edt(void);
 void text_save(void);

@@ -16,6 +16,11 @@ char errqov[200];
 
 enum { MEM_TAG = 1234, MEM_HEAD = 8, MEM_BIG = 40000, MEM_RESERVE = 1000 };
 
+// Most bytes held through this allocator at any time. A hostile script or
+// data file would otherwise grow until the system kills the program; past
+// this the request fails like any other and ends with the usual message.
+constexpr long MEM_CEILING = 1L << 30;
+
 struct mem_head {
     int32_t tag;
     int32_t size;  // gross size, header included
@@ -45,6 +50,7 @@ void free_savemem(void) {
 static void *sys_alloc(long gross, int zero) {
     if (gross <= MEM_HEAD || gross > INT32_MAX) return nullptr;
     if (mem.limit > 0 && mem.in_use + gross > mem.limit) return nullptr;
+    if (mem.in_use + gross > MEM_CEILING) return nullptr;
     return zero ? std::calloc(1, (size_t)gross) : std::malloc((size_t)gross);
 }
 

@@ -1,7 +1,9 @@
 // Tagged allocator: every block carries an 8-byte header (tag 1234, gross
 // size) so that a foreign or damaged pointer handed back is caught at once.
 // When the heap is exhausted the font caches are released and the request
-// retried; a final failure stops the program through qov_abort.
+// retried; a final failure stops the program through qov_abort. At most
+// 1 GiB is held at once: a request beyond that fails the same way, so that
+// hostile input ends with a message instead of exhausting the machine.
 #pragma once
 
 extern void *save_memory;   // reserve released just before a fatal stop

@@ -9,7 +9,7 @@ if ! command -v xvfb-run >/dev/null || ! command -v import >/dev/null || ! comma
     exit 0
 fi
 T=$(mktemp -d)
-trap 'cat "$T/log" 2>/dev/null; rm -rf "$T"' EXIT
+trap 'rm -rf "$T"' EXIT
 cd "$T" || exit 1
 # A 20 x 15 cm page (the preview's own) with a box filled from (5, 5) to (15, 10) cm.
 {
@@ -26,11 +26,16 @@ pid=\$!
 for i in 1 2 3 4 5 6 7 8 9 10; do sleep 0.5; grep -q 'Bitmap image created' log && break; done
 sleep 1
 import -window root shot.png
-kill \$pid
+kill \$pid 2>/dev/null
+true
 EOS
 if ! xvfb-run -a -s "-screen 0 640x480x24 -br" bash run.sh; then
     echo "SKIP: the virtual X server did not run"
     exit 0
+fi
+if grep -q 'Graphics error' log; then
+    echo "FAIL: no window under the virtual X server: $(cat log)"
+    exit 1
 fi
 # The window is the white area; crop it and compare with the expected raster:
 # raster dots 100..299 across, rows 133..266 from the bottom, i.e. window

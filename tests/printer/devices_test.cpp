@@ -227,8 +227,11 @@ TEST(Devices, EpsonBandsDecodeToTheRaster) {
         }
         EXPECT_GT(checked, 300);
         // Rows above the raster are blank.
-        for (auto &kv : rows)
-            if (kv.first > b->ny) EXPECT_EQ(std::count(kv.second.begin(), kv.second.end(), 1), 0);
+        for (auto &kv : rows) {
+            if (kv.first > b->ny) {
+                EXPECT_EQ(std::count(kv.second.begin(), kv.second.end(), 1), 0);
+            }
+        }
     }
 }
 
