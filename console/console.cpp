@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -42,7 +43,11 @@ static struct {
     int screen_open;      // scr_open was called and scr_end not yet
     int ansi;             // the screen is a terminal: send ANSI sequences
     int pushed_key;       // key read by abort_key and not Escape, or -1
-} con = {std::string(), 0, 0, -1};
+    long long next_poll;  // monotonic time (ns) before which abort_key does not poll
+} con = {std::string(), 0, 0, -1, 0};
+
+// Longest time between two keyboard polls of abort_key (10 ms).
+static const long long ABORT_POLL_NS = 10000000LL;
 
 // ----- screen -----
 
@@ -261,6 +266,14 @@ int text_inkey(void) {
 
 int abort_key(void) {
     if (abort_flag) return 1;
+    // The keyboard is asked at most every ABORT_POLL_NS: a poll costs a few
+    // system calls, and the compile and run loops ask once per line. The
+    // coarse clock is read without entering the kernel.
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    long long t = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+    if (t < con.next_poll) return 0;
+    con.next_poll = t + ABORT_POLL_NS;
     if (con.pushed_key < 0 && plat_key_waiting()) {
         int c = plat_getkey();
         if (c == 27) {

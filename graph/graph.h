@@ -212,6 +212,8 @@ double fnx(double x);
 double fny(double y);
 double graph_xgraph(double x);
 double graph_ygraph(double y);
+// Publish the axes box and window of the graph being drawn (graph_x1 ...).
+void graph_publish(void);
 void draw_axis(axis_struct *ax);
 void nice_ticks(double *dt, double *min, double *max, double *t1, double *tn, int minset,
                 int maxset);

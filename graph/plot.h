@@ -73,15 +73,15 @@ void draw_key(int count, key_struct **kd, double offx, double offy, const char *
 // Replace *x, *y, *miss, *n by a smoothed copy (arrays from myalloc that the
 // caller frees with myfree); nothing changes when the fit is not made.
 // Answers 1 when the arrays were replaced.
-int fitbez(double **x, double **y, int **miss, int *n, int mode2);
+int fitbez(double **x, double **y, unsigned char **miss, int *n, int mode2);
 // The curve fit proper: l input points, m subdivisions, n output points
 // (n must be (l-1)*m+1). Answers 0, or the message number of the refusal.
 int qovfitcf_(int mode, const float *x, const float *y, int l, int m, float *u, float *v,
               int n);
 float gutre2_(float a, float b);
 void gd_message__(const char *text, long n);
-// Input points beyond which SMOOTH is not attempted.
-enum : int { SMOOTH_MAX_IN = 138 };
+// Output points of a fit: about this many (M = SMOOTH_OUT/(n-1), at least 2).
+enum : int { SMOOTH_OUT = 280 };
 
 // LET helper: 1 if token is word, else a message and 0.
 int checktok(const char *token, const char *word);

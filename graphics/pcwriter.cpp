@@ -309,6 +309,13 @@ void d_box_stroke(double x1, double y1, double x2, double y2) {
 
 void d_circle_stroke(double r) {
     double x = g.curx, y = g.cury;
+    // In direct mode start from an empty path, as a box outline does: the
+    // reader strokes everything in its path buffer, and a filled circle just
+    // before would leave its outline there, joined to the centre.
+    if (!g.inpath) {
+        g_flush();
+        d_newpath();
+    }
     df_circle_stroke(r);
     g_move(x, y);
 }

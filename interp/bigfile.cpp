@@ -36,6 +36,11 @@ void run_bigfile(const char *name) {
     char tkbuff[TOKEN_BUFSIZE];
     pcell pcode[PCODE_MAX];
     int lineno = 0;
+    // Words past the last read as empty words. All entries are emptied once;
+    // after that only those a line can have written (its words, and the up
+    // to two the tokenizer takes back at the end) need emptying again.
+    for (int i = 0; i < TOKEN_MAXTK; i++) tk[i] = empty;
+    int tk_written = 0;
     while (!abort_key() && std::fgets(line, sizeof line - 1, f)) {
         lineno++;
         size_t n = std::strlen(line);
@@ -51,11 +56,11 @@ void run_bigfile(const char *name) {
         if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
         if (trace_on) gprint("Source | %s \n", line);
         std::memcpy(source, line, n + 1);
-        // Words past the last read as empty words.
-        for (int i = 0; i < TOKEN_MAXTK; i++) tk[i] = empty;
         int ntk = 0;
         token_space();
         token_n(line, tk, &ntk, tkbuff, TOKEN_MAXTK, TOKEN_BUFSIZE);
+        for (int i = ntk + 1; i <= tk_written; i++) tk[i] = empty;
+        if (ntk + 2 > tk_written) tk_written = ntk + 2 < TOKEN_MAXTK ? ntk + 2 : TOKEN_MAXTK - 1;
         int plen = 0;
         passt(ngpcode + 1, source, tk, ntk, pcode, &plen);
         // Jumps asked for by the line have nowhere to go: the line number

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -384,9 +385,15 @@ int qov_main(int argc, char **argv) {
         else if (up == "/FONT") dev_font = 1;
         else if (up.rfind("/DRA", 0) == 0) drawit = 1;
         else {
+            // Options start with '/', and so do absolute paths here: a word
+            // that is no known option is still the script when it looks like a
+            // path (a '/' past the first byte) or names an existing file.
             unsigned char c0 = (unsigned char)argv[i][0];
+            bool pathlike = c0 == '.' || c0 == '_' || c0 == '~' ||
+                            (c0 == '/' && std::strchr(argv[i] + 1, '/') != nullptr) ||
+                            access(argv[i], F_OK) == 0;
             if (!gotfile && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || (c0 >= '0' && c0 <= '9') ||
-                             c0 == '[')) {
+                             c0 == '[' || pathlike)) {
                 name = argv[i];
                 gotfile = 1;
             } else {
@@ -409,7 +416,10 @@ int qov_main(int argc, char **argv) {
         } while (buf[0] == 0);
         name = buf;
     }
-    if (name.find('.') == std::string::npos) name += ".qov";
+    // ".qov" is added when the file name itself (not its folder) has no '.'.
+    size_t base = name.rfind('/');
+    base = base == std::string::npos ? 0 : base + 1;
+    if (name.find('.', base) == std::string::npos) name += ".qov";
     int screen = 0;
     if (!batch || call_menu) {
         noscreenio = 0;

@@ -290,12 +290,16 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     }
     int cmd = cells[0];
     cp = 1;
-    {
+    // The command's name for the executor trace and the device's source
+    // hook. The path-code device ignores the hook, so the text (a keyword
+    // search and a format, a good part of the cost of a short line) is only
+    // made while the trace is on.
+    if (qov_debug & 16) {
         char *name = nullptr;
         cmd_name(cmd, &name);
         char ss[255];
         std::snprintf(ss, sizeof ss, "Command %d {%s} \n", cmd, name ? name : "");
-        if (qov_debug & 16) gprint("%s", ss);
+        gprint("%s", ss);
         g_source(ss);
     }
 

@@ -18,6 +18,7 @@ double return_value = 0;
 struct var_area {
     double *val;   // VAR_MAX_LOCAL numbers
     char **str;    // VAR_MAX_LOCAL heap strings or null
+    int str_hi;    // strings may be held below this slot only
 };
 
 // Variable state of one run.
@@ -32,6 +33,7 @@ static struct {
     int nlvar;
     var_area cur;                   // current local area (val null: none)
     std::vector<var_area> saved;    // areas of the calls below this one
+    std::vector<var_area> spare;    // zeroed areas kept for the next calls
     int local;                      // 1 while new names are local
 } vs;
 
@@ -136,7 +138,11 @@ void var_get(int index, double *value) {
 
 void var_setstr(int index, const char *s) {
     index = var_check(index);
-    if (index >= VAR_LOCAL_BASE) mystrcpy(&vs.cur.str[index - VAR_LOCAL_BASE], s);
+    if (index >= VAR_LOCAL_BASE) {
+        int slot = index - VAR_LOCAL_BASE;
+        mystrcpy(&vs.cur.str[slot], s);
+        if (slot >= vs.cur.str_hi) vs.cur.str_hi = slot + 1;
+    }
     else mystrcpy(&vs.str[index], s);
 }
 
@@ -174,19 +180,46 @@ void var_clear_local(void) {
     vs.nlvar = 0;
 }
 
+// A fresh zeroed area. Areas of finished calls are kept zeroed in `spare`
+// and handed out again, so a call costs no allocation once the deepest
+// nesting has been reached.
 static var_area area_new(void) {
+    if (!vs.spare.empty()) {
+        var_area a = vs.spare.back();
+        vs.spare.pop_back();
+        return a;
+    }
     var_area a;
     a.val = (double *)myallocn(VAR_MAX_LOCAL, sizeof(double));
     a.str = (char **)myallocn(VAR_MAX_LOCAL, sizeof(char *));
+    a.str_hi = 0;
     return a;
+}
+
+static void area_clear_strings(var_area *a) {
+    for (int i = 0; i < a->str_hi; i++)
+        if (a->str[i] != nullptr) {
+            myfrees(a->str[i], "lvar_str");
+            a->str[i] = nullptr;
+        }
+    a->str_hi = 0;
 }
 
 static void area_free(var_area *a) {
     if (a->val == nullptr) return;
-    for (int i = 0; i < VAR_MAX_LOCAL; i++)
-        if (a->str[i] != nullptr) myfrees(a->str[i], "lvar_str");
+    area_clear_strings(a);
     myfrees(a->str, "lvar_str");
     myfrees(a->val, "lvar_val");
+    a->val = nullptr;
+    a->str = nullptr;
+}
+
+// Zero the area and keep it for the next call.
+static void area_recycle(var_area *a) {
+    if (a->val == nullptr) return;
+    area_clear_strings(a);
+    std::memset(a->val, 0, VAR_MAX_LOCAL * sizeof(double));
+    vs.spare.push_back(*a);
     a->val = nullptr;
     a->str = nullptr;
 }
@@ -201,7 +234,7 @@ void var_free_local(void) {
         gprint("Cannot free local as none saved \n");
         return;
     }
-    area_free(&vs.cur);
+    area_recycle(&vs.cur);
     vs.cur = vs.saved.back();
     vs.saved.pop_back();
 }
@@ -232,6 +265,10 @@ void var_clear(void) {
     while (!vs.saved.empty()) {
         area_free(&vs.saved.back());
         vs.saved.pop_back();
+    }
+    while (!vs.spare.empty()) {
+        area_free(&vs.spare.back());
+        vs.spare.pop_back();
     }
     vs.local = 0;
 }

@@ -7,6 +7,7 @@
 #include "printer/devices.h"
 #include "printer/epf.h"
 #include "printer/reader.h"
+#include "printer/vector.h"
 #include "platform/instdir.h"
 
 #include <cctype>
@@ -23,6 +24,8 @@ static const char *const usage_lines[] = {
     "\t-dpj      To produce output for HP PaintJet printers \n",
     "\t-dvt      To print bitmap to screen (preview) \n",
     "\t-dpng     To write the picture as a PNG file (default out.png) \n",
+    "\t-deps     To write the picture as an EPS file (default out.eps) \n",
+    "\t-dsvg     To write the picture as an SVG file (default out.svg) \n",
     "\t-over     Overhead transparency mode for PaintJet\n",
     "\t-old\t  For old HP Laser Jet printers (no compression)\n",
     " \t-hires\t  Uses high resolution for that printer (slower)\n",
@@ -53,6 +56,7 @@ int main(int argc, char **argv) {
     if (!inf) pix_abort("Unable to open OUT.DVI for input, run DVIQOV first\n");
     dev_hpplus = 1;
     int named = 0;
+    int vec_kind = 0;  // -deps / -dsvg: vector picture instead of a raster device
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         for (char &c : a) c = (char)std::tolower((unsigned char)c);
@@ -72,6 +76,9 @@ int main(int argc, char **argv) {
         else if (has_prefix(a, "-fl")) dev_flip = 1;
         else if (has_prefix(a, "-deb")) gdebug = 1;
         else if (has_prefix(a, "-dwp")) dev_type = DEV_WP;
+        // -deps is EPS, but -depso... (as in -depson) stays the Epson.
+        else if (has_prefix(a, "-deps") && !has_prefix(a, "-depso")) dev_type = DEV_NONE, vec_kind = VEC_EPS;
+        else if (has_prefix(a, "-dsvg")) dev_type = DEV_NONE, vec_kind = VEC_SVG;
         else if (has_prefix(a, "-dep")) dev_type = DEV_EPSON;
         else if (has_prefix(a, "-dl")) dev_type = DEV_LASERJET;
         else if (has_prefix(a, "-dv")) dev_type = DEV_SCREEN;
@@ -91,7 +98,7 @@ int main(int argc, char **argv) {
             return 0;
         }
     }
-    if (dev_type == DEV_NONE) {
+    if (dev_type == DEV_NONE && !vec_kind) {
         usage();
         return 0;
     }
@@ -112,6 +119,10 @@ int main(int argc, char **argv) {
     if (lower.find(".qov") != std::string::npos) {
         std::printf("Will not erase a .qov file\n");
         return 0;
+    }
+    if (dev_type == DEV_NONE) {
+        std::fclose(inf);
+        return vec_run("out.dvi", outbitname, vec_kind);
     }
     if (dev_type == DEV_WP) {
         // The .epf writer opens (and names) its file itself.

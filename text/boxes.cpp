@@ -30,8 +30,8 @@ struct box_level {
 // the script nests) and the named rectangles in device coordinates.
 struct box_state {
     std::vector<box_level> level;
-    std::string names[NAME_MAX];
-    double namex1[NAME_MAX], namey1[NAME_MAX], namex2[NAME_MAX], namey2[NAME_MAX];
+    std::string names[NM_MAX_NAMES];
+    double namex1[NM_MAX_NAMES], namey1[NM_MAX_NAMES], namex2[NM_MAX_NAMES], namey2[NM_MAX_NAMES];
     int nnam = 0;
 };
 box_state bx;
@@ -139,7 +139,7 @@ void name_set(const char *name, double x1, double y1, double x2, double y2) {
     std::string n = upper(name);
     int i = find_name(n);
     if (i < 0) {
-        if (bx.nnam >= NAME_MAX) {
+        if (bx.nnam >= NM_MAX_NAMES) {
             gprint("Too many names in qov file, reuse them\n");
             return;
         }

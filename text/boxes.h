@@ -20,7 +20,7 @@ enum : int {
     NM_HORIZ = 0x3000,   // H, HO: horizontal join, the y of the other point
     NM_CIRCLE = 0x1011,  // C, CI: on a circle of half the width around the centre
     NM_EDGE = 0x5011,    // BOX, BO: where the line crosses the rectangle's edge
-    NAME_MAX = 39        // names that can be defined
+    NM_MAX_NAMES = 39        // names that can be defined
 };
 
 // --- arrows (arrows.cpp) ---
@@ -55,7 +55,7 @@ void box_clear(void);             // close every level without drawing (new run,
 
 // --- names (boxes.cpp) ---
 // Record the rectangle (user corners, any order) under name (any case). A
-// new name when NAME_MAX exist: "Too many names in qov file, reuse them\n".
+// new name when NM_MAX_NAMES exist: "Too many names in qov file, reuse them\n".
 void name_set(const char *name, double x1, double y1, double x2, double y2);
 // The rectangle of name in user coordinates, ordered; an unknown name
 // prints "Name not defined {%s} \n" and leaves the outputs unchanged.

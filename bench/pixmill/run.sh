@@ -23,7 +23,7 @@ run() {   # name kind n
     ( cd "$d" && /usr/bin/time -f '%e %M' -o time.txt "$bin/pixmill" -dlj -hires -o page.prt > log.txt )
     read -r secs kb < "$d/time.txt"
     printf '%-24s %10d bytes in %8.2f s %8.1f MB peak %8d KB out\n' \
-        "$1" "$size" "$secs" "$(echo "$kb / 1024" | bc -l)" "$(( $(stat -c %s "$d/page.prt") / 1024 ))"
+        "$1" "$size" "$secs" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$(( $(stat -c %s "$d/page.prt") / 1024 ))"
 }
 
 echo "pixmill -dlj -hires, 19 x 27 cm page (2247 x 3191 dots)"

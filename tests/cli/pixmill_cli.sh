@@ -61,6 +61,32 @@ out=$(QOV_LPT=$T/lp "$P" -dlj); rc=$?
 out=$(QOV_LPT=$T/none "$P" -dlj); rc=$?
 [ $rc = 1 ] && grep -q "Could not open the printer port {$T/none}" <<<"$out" || fail "missing port ($rc): $out"
 
+# A busy printer (a pipe nobody reads for a while) makes pixmill wait and say so.
+if command -v mkfifo >/dev/null; then
+    mkdir busy && cd busy || exit 1
+    {
+        printf '\x09\0\0\0\0\0\x98\x41\0\0\xd8\x41'     # size 19 27
+        printf '\x01\0\0\0\0\0\0\0\0\0\0\0'             # move 0 0
+        printf '\x02\0\0\0\0\0\x98\x41\0\0\0\0'         # line 19 0
+        printf '\x02\0\0\0\0\0\x98\x41\0\0\xd8\x41'     # line 19 27
+        printf '\x02\0\0\0\0\0\0\0\0\0\xd8\x41'         # line 0 27
+        printf '\x04\0\0\0\x0b\0\0\0'                       # closepath fill
+    } > out.dvi
+    "$P" -dlj -hires -old -o ref.prt > /dev/null
+    mkfifo lp
+    exec 3<>lp
+    QOV_LPT=$PWD/lp "$P" -dlj -hires -old > busy.log &
+    pid=$!
+    for i in $(seq 100); do grep -q 'Printer Busy' busy.log && break; sleep 0.2; done
+    cat lp > got.prt 3>&- &
+    cat_pid=$!
+    wait $pid; rc=$?
+    exec 3>&-
+    wait $cat_pid
+    [ $rc = 0 ] && grep -q '^Printer Busy$' busy.log && cmp -s got.prt ref.prt || fail "busy printer ($rc): $(cat busy.log)"
+    cd ..
+fi
+
 out=$("$P" -dpng); rc=$?
 [ $rc = 0 ] && [ "$(head -c 4 out.png | tail -c 3)" = PNG ] || fail "-dpng writes out.png ($rc): $out"
 out=$("$P" -dpj -o pj.prt); rc=$?

@@ -152,11 +152,13 @@ int dot_y(double y) { return (int)(y * pix_get_fit()->d_yscale + 1); }
 }  // namespace
 
 TEST(Devices, LaserJetPageDecodesToTheRasterWithAndWithoutCompression) {
-    for (int old = 0; old <= 1; old++) {
+    for (int mode = 0; mode < 3; mode++) {   // run pairs, -old, -compress
+        int old = mode == 1;
         settings(DEV_LASERJET);
         dev_hires = 1;
         dev_noflip = 1;
         dev_hpplus = !old;
+        bmp_compress = mode == 2;
         bitmap *b = pc_draw(picture());
         ASSERT_NE(b, nullptr);
         page want = raster_page(b, b->nx, b->ny);

@@ -1,0 +1,603 @@
+// dataset.cpp: datasets of a graph. The DATA command reads a numeric data
+// file once into a flat read store (values in reading order, with a missing
+// flag each) and then splits the store into datasets by column; big files
+// (the BIGFILE option) are streamed point by point and never held.
+//
+// Data file lines: values separated by blanks, commas, equals signs, tabs
+// and form feeds; a line starting with a double quote is a comment, and a
+// value starting with a double quote, "!" or ";" ends its line. The values
+// "*", "-" and "." are missing.
+#include "graph/graph.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "frontend/polish.h"
+#include "interp/driver.h"
+#include "interp/eval.h"
+#include "interp/memory.h"
+#include "interp/vars.h"
+
+// ---------------------------------------------------------------------------
+// Read store: values 1..ntmp in chunks of STORE_CHUNK entries (each below the
+// allocator's "a lot of memory" size), so that it
+// grows without copying and is limited only by memory.
+// ---------------------------------------------------------------------------
+enum : long { STORE_BITS = 12, STORE_CHUNK = 1L << STORE_BITS, STORE_MASK = STORE_CHUNK - 1 };
+
+static struct {
+    std::vector<double *> val;           // chunks of values
+    std::vector<unsigned char *> miss;   // chunks of missing flags
+    long ntmp;                           // values held
+    long ntmp_alloc;                     // entries allocated
+} st;
+
+// Big-file reader: one file at a time.
+static struct {
+    FILE *fptr;
+    int bigcol1, bigcol2;   // x and y columns (x 0: count the points)
+    int bigally;            // every value of a line is a y value
+    long bigrecord;         // values (points) read
+    std::string bigee;      // the current line (all-values form)
+    size_t bigalli;         // position inside it
+    char *line;             // line buffer (getline)
+    size_t cap;
+    int polls;              // points since the abort key was last tested
+} bg;
+
+void alloc_temp(long n) {
+    while (n + 20 >= st.ntmp_alloc) {
+        st.val.push_back((double *)myalloc(STORE_CHUNK * (long)sizeof(double)));
+        st.miss.push_back((unsigned char *)myalloc(STORE_CHUNK));
+        st.ntmp_alloc += STORE_CHUNK;
+    }
+}
+
+void free_temp(void) {
+    for (double *p : st.val) myfrees(p, "data store");
+    for (unsigned char *p : st.miss) myfrees(p, "data store");
+    st.val.clear();
+    st.miss.clear();
+    st.val.shrink_to_fit();
+    st.miss.shrink_to_fit();
+    st.ntmp = st.ntmp_alloc = 0;
+}
+
+static inline void store_put(double v, int miss) {
+    if (st.ntmp + 21 >= st.ntmp_alloc) alloc_temp(st.ntmp + 1);
+    long i = st.ntmp++;
+    st.val[i >> STORE_BITS][i & STORE_MASK] = v;
+    st.miss[i >> STORE_BITS][i & STORE_MASK] = (unsigned char)miss;
+}
+
+// Entry k of the store, counted from 1.
+static inline double store_val(long k) {
+    long i = k - 1;
+    return st.val[i >> STORE_BITS][i & STORE_MASK];
+}
+static inline int store_miss(long k) {
+    long i = k - 1;
+    return st.miss[i >> STORE_BITS][i & STORE_MASK];
+}
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+enum { VAL_OK = 0, VAL_MISSING = 1, VAL_NOTNUM = 2, VAL_NONFINITE = 3 };
+
+static inline int is_sep(char c) {
+    return c == ' ' || c == ',' || c == '=' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Next value of a data line from *p: its text in [*s, *s + *len). Answers 0
+// at the end of the line (or at a comment).
+static inline int next_field(const char **p, const char **s, int *len) {
+    const char *q = *p;
+    while (*q && is_sep(*q)) q++;
+    if (*q == 0 || *q == '"' || *q == '!' || *q == ';') {
+        *p = q;
+        return 0;
+    }
+    const char *start = q;
+    while (*q && !is_sep(*q)) q++;
+    *s = start;
+    *len = (int)(q - start);
+    *p = q;
+    return 1;
+}
+
+static int word_is(const char *s, int len, const char *w) {
+    int n = (int)std::strlen(w);
+    if (len != n) return 0;
+    for (int i = 0; i < n; i++)
+        if (std::toupper((unsigned char)s[i]) != w[i]) return 0;
+    return 1;
+}
+
+// Convert one value: leading sign, digits, decimal point and exponent; text
+// that is not a number gives 0 (VAL_NOTNUM); "*", "-", "." are missing; an
+// infinite or undefined number (1e999, NAN, INF) is missing too.
+static int conv_value(const char *s, int len, double *v) {
+    *v = 0;
+    if (len == 1 && (s[0] == '*' || s[0] == '-' || s[0] == '.')) return VAL_MISSING;
+    const char *e = s + len, *q = s;
+    if (q < e && (*q == '+' || *q == '-')) q++;
+    const char *num = q;
+    int digits = 0;
+    while (q < e && std::isdigit((unsigned char)*q)) q++, digits++;
+    if (q < e && *q == '.') {
+        q++;
+        while (q < e && std::isdigit((unsigned char)*q)) q++, digits++;
+    }
+    if (digits == 0) {
+        const char *w = num;
+        int wl = (int)(e - num);
+        if (word_is(w, wl, "NAN") || word_is(w, wl, "INF") || word_is(w, wl, "INFINITY"))
+            return VAL_NONFINITE;
+        return VAL_NOTNUM;
+    }
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        const char *r = q + 1;
+        if (r < e && (*r == '+' || *r == '-')) r++;
+        if (r < e && std::isdigit((unsigned char)*r)) {
+            while (r < e && std::isdigit((unsigned char)*r)) r++;
+            q = r;
+        }
+    }
+    double x = 0;
+    auto res = std::from_chars(num, q, x);
+    if (res.ec == std::errc::result_out_of_range) {
+        std::string t(num, q);
+        x = std::strtod(t.c_str(), nullptr);
+    }
+    if (s[0] == '-') x = -x;
+    *v = x;
+    if (!std::isfinite(x)) return VAL_NONFINITE;
+    return q == e ? VAL_OK : VAL_NOTNUM;
+}
+
+// Warnings about odd values, once per file each.
+struct value_notes {
+    const char *file;
+    int notnum, nonfinite;
+};
+
+static void note_value(value_notes *vn, int r, const char *s, int len, long lineno) {
+    if (r == VAL_NOTNUM && !vn->notnum) {
+        vn->notnum = 1;
+        gprint("Warning, {%.*s} in data file {%s} line %ld is not a number, taken as 0 \n", len, s,
+               vn->file, lineno);
+    } else if (r == VAL_NONFINITE && !vn->nonfinite) {
+        vn->nonfinite = 1;
+        gprint("Warning, {%.*s} in data file {%s} line %ld is not a finite number, taken as "
+               "missing \n",
+               len, s, vn->file, lineno);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Ranges, datasets
+// ---------------------------------------------------------------------------
+
+void setrange(double x, double y, int miss) {
+    if (miss || !std::isfinite(x) || !std::isfinite(y)) return;
+    if (x > gr.range_x2) gr.range_x2 = x;
+    if (x < gr.range_x1) gr.range_x1 = x;
+    if (y > gr.range_y2) gr.range_y2 = y;
+    if (y < gr.range_y1) gr.range_y1 = y;
+}
+
+void gr_dataset_alloc(int d, int n) {
+    if (d < 0 || d > GR_MAXDATA || !gr.dp[d]) return;
+    data_struct *p = gr.dp[d];
+    if (p->xv) myfrees(p->xv, "dataset x");
+    if (p->yv) myfrees(p->yv, "dataset y");
+    if (p->miss) myfrees(p->miss, "dataset miss");
+    if (n < 0) n = 0;
+    p->xv = (double *)myalloc(((long)n + 1) * (long)sizeof(double));
+    p->yv = (double *)myalloc(((long)n + 1) * (long)sizeof(double));
+    p->miss = (unsigned char *)myallocz((long)n + 1);
+    p->np = n;
+}
+
+void gr_nomiss(int d) {
+    if (d < 0 || d > GR_MAXDATA || !gr.dp[d]) return;
+    data_struct *p = gr.dp[d];
+    if (!p->xv || !p->yv || !p->miss) return;
+    int k = 0;
+    for (int i = 0; i < p->np; i++) {
+        if (p->miss[i]) continue;
+        p->xv[k] = p->xv[i];
+        p->yv[k] = p->yv[i];
+        p->miss[k] = 0;
+        k++;
+    }
+    p->np = k;
+}
+
+void gr_thrownomiss(void) {
+    for (int d = 1; d <= gr.ndata; d++)
+        if (gr.dp[d] && gr.dp[d]->nomiss && gr.dp[d]->np > 0) gr_nomiss(d);
+}
+
+// ---------------------------------------------------------------------------
+// File names
+// ---------------------------------------------------------------------------
+
+// The value of a string variable named name (upper case), or name itself
+// with a message when there is no such variable.
+static std::string string_var(const std::string &name) {
+    int idx = -1, type = 0;
+    var_find(name.c_str(), &idx, &type);
+    if (idx < 0) {
+        gprint("String variable {%s} not defined \n", name.c_str());
+        return "";
+    }
+    char buf[EVAL_STRMAX];
+    buf[0] = 0;
+    var_getstr_n(idx, buf, sizeof buf);
+    return buf;
+}
+
+static std::string lower(std::string s) {
+    for (char &c : s) c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
+// Open a data file: the name in lower case, or, when no such file exists,
+// as it was written. On failure the message names the file and the reason.
+static FILE *open_data(const std::string &name, std::string *shown) {
+    std::string lo = lower(name);
+    *shown = lo;
+    FILE *f = std::fopen(lo.c_str(), "r");
+    if (!f && lo != name) f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        int err = errno;
+        gprint("Unable to open data file {%s} \n", lo.c_str());
+        gprint("Reason %s \n", std::strerror(err));
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// The DATA command
+// ---------------------------------------------------------------------------
+
+struct col_map {
+    int d, xc, yc;
+};
+
+// The number after the letters at the start of s (C3 -> 3, 3 -> 3), 0 if none.
+static int col_number(const std::string &s) {
+    size_t i = 0;
+    while (i < s.size() && std::isalpha((unsigned char)s[i])) i++;
+    return std::atoi(s.c_str() + i);
+}
+
+void graph_data(char **tk, int ntk) {
+    if (ntk < 2) {
+        gprint("Expecting a file name after DATA \n");
+        return;
+    }
+    std::string fname = tk[2];
+    {
+        std::string t(fname.size() + 1, '\0');
+        un_quote(fname.c_str(), t.data());
+        fname = t.c_str();
+    }
+    if (fname.find('$') != std::string::npos) fname = string_var(tk[2]);
+
+    // Which datasets get which columns.
+    std::vector<col_map> maps;
+    int form = 1, allv = 0, allv_d = 0;
+    for (int i = 3; i <= ntk; i++)
+        if (std::strchr(tk[i], '=')) form = 3;
+    if (form != 3)
+        for (int i = 3; i <= ntk; i++)
+            if (tk[i][0] != ' ') form = 2;
+    auto add_map = [&](int d, int xc, int yc, const char *w) {
+        if (d < 0 || d > GR_MAXDATA) {
+            gprint("Dataset number out of range {%s}, datasets are D1 to D%d \n", w, GR_MAXDATA);
+            return;
+        }
+        if ((int)maps.size() >= GR_MAXCOLS) {
+            gprint("Too many datasets in one DATA command, at most %d {%s} \n", GR_MAXCOLS, w);
+            return;
+        }
+        maps.push_back({d, xc, yc});
+    };
+    if (form == 2) {
+        int k = 0;
+        for (int i = 3; i <= ntk; i++) {
+            const char *w = tk[i];
+            if (std::strcmp(w, " ") == 0) continue;
+            if (w[0] != 'D') {
+                gprint("Warning, found {%s}, expecting   data a.dat d1 d2 d3 \n", w);
+                continue;
+            }
+            k++;
+            add_map(std::atoi(w + 1), 1, k + 1, w);
+        }
+    } else if (form == 3) {
+        for (int i = 3; i <= ntk; i++) {
+            const char *w = tk[i];
+            if (w[0] == 0 || std::strcmp(w, " ") == 0) continue;
+            const char *eqs = std::strchr(w, '=');
+            if (!eqs) {
+                gprint("Expecting Dn=Ca,Cb   (no spaces) {%s}\n", w);
+                continue;
+            }
+            std::string left(w, eqs), right(eqs + 1);
+            int d = left.empty() ? 0 : std::atoi(left.c_str() + 1);
+            if (d == 0) gprint("Expecting Dn=Ca,Cb (no spaces) {%s}\n", w);
+            size_t comma = right.find(',');
+            std::string xs = right.substr(0, comma);
+            std::string ys = comma == std::string::npos ? "" : right.substr(comma + 1);
+            if (!ys.empty() && ys.back() == '*') {
+                if (d < 0 || d > GR_MAXDATA) {
+                    gprint("Dataset number out of range {%s}, datasets are D1 to D%d \n", w,
+                           GR_MAXDATA);
+                    return;
+                }
+                allv = 1;
+                allv_d = d;
+                break;
+            }
+            int xc = col_number(xs), yc = col_number(ys);
+            if (xc <= 0 || yc <= 0) {
+                gprint("Expecting Dn=Ca,Cb   (no spaces) {%s}\n", w);
+                return;
+            }
+            add_map(d, xc, yc, w);
+        }
+    }
+
+    std::string shown;
+    FILE *f = open_data(fname, &shown);
+    if (!f) return;
+    static char iobuf[1 << 16];
+    std::setvbuf(f, iobuf, _IOFBF, sizeof iobuf);
+
+    st.ntmp = 0;
+    value_notes vn{shown.c_str(), 0, 0};
+    int w = 0;          // columns of the first line with values
+    int first2 = 0;     // columns of the first line with two or more values
+    long lineno = 0;
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t got;
+    while ((got = getline(&line, &cap, f)) >= 0) {
+        lineno++;
+        if (line[0] == '"') continue;
+        const char *p = line, *s;
+        int len, n = 0;
+        while (next_field(&p, &s, &len)) {
+            double v;
+            int r = conv_value(s, len, &v);
+            if (r >= VAL_NOTNUM) note_value(&vn, r, s, len, lineno);
+            store_put(v, r == VAL_MISSING || r == VAL_NONFINITE);
+            n++;
+        }
+        if (n == 0) continue;
+        if (w == 0) w = n;
+        if (first2 == 0 && n >= 2) first2 = n;
+        if (n != w && !allv)
+            gprint("MUST FIX *** Inconsistent columns in {%s} %d %d \n", shown.c_str(), n, w);
+        if ((lineno & 0x3fff) == 0 && abort_key()) break;
+    }
+    std::free(line);
+    std::fclose(f);
+
+    if (allv) {
+        if (!graph_need_dataset(allv_d) && allv_d != 0) return;
+        if (st.ntmp > 0x7ffffffeL) {
+            gprint("Too many points in {%s}, reduce points, split file or use VAX CQOV \n",
+                   shown.c_str());
+            return;
+        }
+        int n = (int)st.ntmp;
+        gr_dataset_alloc(allv_d, n);
+        data_struct *d = gr.dp[allv_d];
+        for (int k = 0; k < n; k++) {
+            d->xv[k] = k + 1;
+            d->yv[k] = store_val(k + 1);
+            d->miss[k] = (unsigned char)store_miss(k + 1);
+            setrange(d->xv[k], d->yv[k], d->miss[k]);
+        }
+        return;
+    }
+
+    if (form == 1) {
+        if (first2 == 0) {
+            gprint("Warning, no x and y columns in data file {%s} \n", shown.c_str());
+            return;
+        }
+        int ny = first2 - 1;
+        if (ny > GR_MAXCOLS - 1) ny = GR_MAXCOLS - 1;
+        int want[GR_MAXCOLS];
+        for (int k = 1; k <= ny; k++) want[k] = freedataset(k);
+        for (int k = 1; k <= ny; k++) {
+            if (want[k] > GR_MAXDATA) {
+                gprint("No free dataset left for column %d of {%s}, at most %d datasets \n", k + 1,
+                       shown.c_str(), GR_MAXDATA);
+                break;
+            }
+            maps.push_back({want[k], 1, k + 1});
+        }
+    } else {
+        int need = 0;
+        if (form == 2) need = (int)maps.size() + 1;
+        for (const col_map &m : maps) {
+            if (form == 3 && m.xc > need) need = m.xc;
+            if (form == 3 && m.yc > need) need = m.yc;
+        }
+        if (need > w)
+            gprint("Warning, expecting %d columns in data file {%s} found %d \n", need,
+                   shown.c_str(), w);
+    }
+
+    long rows = w > 0 ? st.ntmp / w : 0;
+    if (rows > 0x7ffffffeL) {
+        gprint("Too many points in {%s}, reduce points, split file or use VAX CQOV \n",
+               shown.c_str());
+        return;
+    }
+    for (const col_map &m : maps) {
+        if (m.d != 0 && !graph_need_dataset(m.d)) continue;
+        // a column beyond the file's width leaves the dataset empty
+        int n = (m.xc <= w && m.yc <= w) ? (int)rows : 0;
+        gr_dataset_alloc(m.d, n);
+        data_struct *d = gr.dp[m.d];
+        for (int k = 0; k < n; k++) {
+            long ix = (long)k * w + m.xc, iy = (long)k * w + m.yc;
+            d->xv[k] = store_val(ix);
+            d->yv[k] = store_val(iy);
+            d->miss[k] = (unsigned char)(store_miss(ix) || store_miss(iy));
+            setrange(d->xv[k], d->yv[k], d->miss[k]);
+            if (qov_debug & 0x40) gprint("(xym    %f %f %d \n", d->xv[k], d->yv[k], d->miss[k]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Big files
+// ---------------------------------------------------------------------------
+
+void big_close(void) {
+    if (bg.fptr) std::fclose(bg.fptr);
+    bg.fptr = nullptr;
+    std::free(bg.line);
+    bg.line = nullptr;
+    bg.cap = 0;
+    bg.bigee.clear();
+    bg.bigalli = 0;
+}
+
+int big_open(const char *spec) {
+    big_close();
+    bg.bigrecord = 0;
+    bg.bigalli = 0;
+    bg.bigally = 0;
+    bg.bigcol1 = 1;
+    bg.bigcol2 = 2;
+    bg.polls = 0;
+    std::string s = spec ? spec : "";
+    if (!s.empty() && s.back() == '$') {
+        std::string up = s;
+        for (char &c : up) c = (char)std::toupper((unsigned char)c);
+        s = string_var(up);
+    }
+    size_t c1 = s.find(',');
+    if (c1 != std::string::npos) {
+        bg.bigcol1 = std::atoi(s.c_str() + c1 + 1);
+        size_t c2 = s.find(',', c1 + 1);
+        if (c2 != std::string::npos) {
+            std::string y = s.substr(c2 + 1);
+            if (!y.empty() && y[0] == '*') {
+                bg.bigally = 1;
+            } else {
+                bg.bigcol2 = std::atoi(y.c_str());
+                if (bg.bigcol2 <= 0) {
+                    gprint("Expecting \"file.name,xcoloumn,ycolumn\" found [%s] \n", s.c_str());
+                    return 0;
+                }
+            }
+        }
+        if (bg.bigcol1 < 0) {
+            gprint("Expecting \"file.name,xcoloumn,ycolumn\" found [%s] \n", s.c_str());
+            return 0;
+        }
+    }
+    std::string name = s.substr(0, c1);
+    if (!name.empty() && name.back() == '$') {
+        std::string up = name;
+        for (char &c : up) c = (char)std::toupper((unsigned char)c);
+        name = string_var(up);
+    }
+    std::string shown;
+    bg.fptr = open_data(name, &shown);
+    if (!bg.fptr) return 0;
+    static char iobuf[1 << 16];
+    std::setvbuf(bg.fptr, iobuf, _IOFBF, sizeof iobuf);
+    return 1;
+}
+
+static int big_readline(void) {
+    if (!bg.fptr) return 0;
+    return getline(&bg.line, &bg.cap, bg.fptr) >= 0;
+}
+
+int big_line(double *x, double *y, int *miss) {
+    *x = *y = 0;
+    *miss = 0;
+    if (!bg.fptr) return 0;
+    if (++bg.polls >= 4096) {
+        bg.polls = 0;
+        if (abort_key()) return 0;
+    }
+    const char *s;
+    int len;
+    if (bg.bigally) {
+        for (;;) {
+            const char *p = bg.bigee.c_str() + bg.bigalli;
+            if (next_field(&p, &s, &len)) {
+                bg.bigalli = (size_t)(p - bg.bigee.c_str());
+                double v;
+                int r = conv_value(s, len, &v);
+                bg.bigrecord++;
+                *x = (double)bg.bigrecord;
+                *y = v;
+                *miss = (r == VAL_MISSING || r == VAL_NONFINITE || s[0] == '*');
+                return 1;
+            }
+            if (!big_readline()) return 0;
+            if (bg.line[0] == '"') bg.bigee.clear();
+            else bg.bigee = bg.line;
+            bg.bigalli = 0;
+        }
+    }
+    int need = bg.bigcol1 > bg.bigcol2 ? bg.bigcol1 : bg.bigcol2;
+    while (big_readline()) {
+        if (bg.line[0] == '"') continue;
+        const char *p = bg.line;
+        double xv = 0, yv = 0;
+        int xm = 0, ym = 0, n = 0;
+        while (n < need && next_field(&p, &s, &len)) {
+            n++;
+            if (n != bg.bigcol1 && n != bg.bigcol2) continue;
+            double v;
+            int r = conv_value(s, len, &v);
+            int m = (r == VAL_MISSING || r == VAL_NONFINITE || s[0] == '*');
+            if (n == bg.bigcol1) xv = v, xm = m;
+            if (n == bg.bigcol2) yv = v, ym = m;
+        }
+        if (n < need) continue;
+        bg.bigrecord++;
+        *x = bg.bigcol1 == 0 ? (double)bg.bigrecord : xv;
+        *y = yv;
+        *miss = xm || ym;
+        return 1;
+    }
+    return 0;
+}
+
+void preview_big(void) {
+    for (int d = 1; d <= gr.ndata; d++) {
+        data_struct *p = gr.dp[d];
+        if (!p || !p->bigfile || !p->autoscale) continue;
+        if (!big_open(p->bigfile)) continue;
+        double x, y;
+        int m;
+        while (big_line(&x, &y, &m)) setrange(x, y, m);
+        big_close();
+    }
+}

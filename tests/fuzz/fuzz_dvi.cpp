@@ -1,0 +1,113 @@
+// Fuzz target: a path-code file given to pixmill (reader, rasteriser and the
+// chosen device's writer) and to epftiff (earlier revision reader, raster and
+// the .epf writer). The input is the whole out.dvi.
+//
+// The device and its options come from the input's length, so that every
+// input is read on one device, the same one each time it is run:
+//   length % 7: Epson, LaserJet, PaintJet, word-processor .epf, PNG,
+//               Epson -hires (24-pin), LaserJet -hires
+//   length / 7 bits: 1 -old, 2 -compress, 4 -flip, 8 -noflip, 16 -nosquash,
+//               32 -wide, 64 -noff, 128 -over
+// The screen preview needs a window and is not fuzzed.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "epftiff/etiff.h"
+#include "printer/devices.h"
+#include "printer/epf.h"
+#include "printer/reader.h"
+#include "tests/fuzz/fuzz_common.h"
+
+static const char kEps[] = "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 0 0 100 100\nshowpage\n";
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
+    fz_setup((*argv)[0]);
+    fz_write("pic.eps", std::string(kEps));
+    return 0;
+}
+
+static std::vector<unsigned char> printer_bytes;
+
+static void run_pixmill(size_t size) {
+    static const int devs[7] = {DEV_EPSON, DEV_LASERJET, DEV_PAINTJET, DEV_WP, DEV_PNG, DEV_EPSON, DEV_LASERJET};
+    int which = (int)(size % 7);
+    unsigned opt = (unsigned)(size / 7);
+    dev_reset();
+    pix_reset();
+    dev_type = devs[which];
+    if (which >= 5) dev_hires = 1;
+    if (opt & 1) dev_hpplus = 0;
+    if (opt & 2) bmp_compress = 1;
+    if (opt & 4) dev_flip = 1;
+    if (opt & 8) dev_noflip = 1;
+    if (opt & 16) dev_nosquash = 1;
+    if (opt & 32) dev_wide = 1;
+    if (opt & 64) dev_noff = 1;
+    if (opt & 128) dev_over = 1;
+    if (dev_type == DEV_PNG) {
+        // As pixmill sets it up for -dpng.
+        dev_noflip = 1;
+        dev_nosquash = 1;
+        dev_flip = 0;
+        dev_wide = 0;
+    }
+    printer_bytes.clear();
+    FILE *volatile inf = nullptr;
+    if (setjmp(fz_exit_jmp) == 0) {
+        fz_exit_armed = 1;
+        inf = std::fopen("out.dvi", "rb");
+        if (!inf) std::abort();
+        if (dev_type == DEV_WP) {
+            std::snprintf(outbitname, sizeof outbitname, "%s", "pic.eps");
+        } else if (dev_type == DEV_PNG) {
+            std::snprintf(outbitname, sizeof outbitname, "%s", "out.png");
+            open_outbit(outbitname);
+        } else {
+            out_to_memory(&printer_bytes);
+        }
+        draw_file(inf);
+        close_output();
+    }
+    fz_exit_armed = 0;
+    // After a fatal stop: close what it left open, quietly.
+    if (setjmp(fz_exit_jmp) == 0) {
+        fz_exit_armed = 1;
+        close_output();
+    }
+    fz_exit_armed = 0;
+    out_to_memory(nullptr);
+    if (inf) std::fclose(inf);
+    pix_reset();
+}
+
+static void run_epftiff() {
+    FILE *in = std::fopen("out.dvi", "rb");
+    if (!in) std::abort();
+    et_reset();
+    int st = et_draw_file(in, 0);
+    std::fclose(in);
+    if (st != ET_OK) return;
+    epf_image img;
+    int nx, ny;
+    long stride;
+    img.rows = et_raster(&nx, &ny, &stride);
+    img.nx = nx;
+    img.ny = ny;
+    img.stride = stride;
+    img.bottom_up = 1;
+    img.lsb_left = 1;
+    img.ink_is_one = 1;
+    epf_write("pic.eps", "pic.epf", &img);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fz_input_scope inside;
+    if (size > 256 * 1024) return 0;
+    fz_write("out.dvi", data, size);
+    run_pixmill(size);
+    run_epftiff();
+    return 0;
+}
