@@ -160,8 +160,8 @@ static int conv_value(const char *s, int len, double *v) {
         x = std::strtod(t.c_str(), nullptr);
     }
     if (s[0] == '-') x = -x;
-    *v = x;
     if (!std::isfinite(x)) return VAL_NONFINITE;
+    *v = x;
     return q == e ? VAL_OK : VAL_NOTNUM;
 }
 
@@ -174,13 +174,11 @@ struct value_notes {
 static void note_value(value_notes *vn, int r, const char *s, int len, long lineno) {
     if (r == VAL_NOTNUM && !vn->notnum) {
         vn->notnum = 1;
-        gprint("Warning, {%.*s} in data file {%s} line %ld is not a number, taken as 0 \n", len, s,
-               vn->file, lineno);
+        gprint("Not a number {%.*s} in {%s} line %ld, taken as 0 \n", len, s, vn->file, lineno);
     } else if (r == VAL_NONFINITE && !vn->nonfinite) {
         vn->nonfinite = 1;
-        gprint("Warning, {%.*s} in data file {%s} line %ld is not a finite number, taken as "
-               "missing \n",
-               len, s, vn->file, lineno);
+        gprint("Not a finite number {%.*s} in {%s} line %ld, taken as missing \n", len, s,
+               vn->file, lineno);
     }
 }
 

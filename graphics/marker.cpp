@@ -32,7 +32,9 @@ const std_marker stdmark[] = {
     {"SQUARE", "QOVMARK", 2, -0.5, -0.5, 0.7},
     {"TRIANGLE", "QOVMARK", 1, -0.5, -0.433, 0.7},
     {"DIAMOND", "QOVMARK", 3, -0.5, -0.7, 0.7},
-    {"PLUS", "TEXMI", 43, -0.375, -0.24, 1},
+    // Our math italic font keeps the TeX layout, where 43 is a harpoon; the
+    // plus sign of the roman font has the same width and axis.
+    {"PLUS", "RM", 43, -0.375, -0.24, 1},
     {"CLUB", "TEXSY", 124, -0.38, -0.3, 1},
     {"HEART", "TEXSY", 126, -0.38, -0.34, 1},
     {"DIAMONDZ", "TEXSY", 125, -0.38, -0.26, 1},

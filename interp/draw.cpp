@@ -23,6 +23,7 @@
 #include "interp/eval.h"
 #include "interp/exec.h"
 #include "interp/pending_cmd.h"
+#include "text/boxes.h"
 #include "text/tex.h"
 
 // One open `begin path` level.

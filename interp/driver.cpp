@@ -22,6 +22,7 @@
 #include "interp/exec.h"
 #include "interp/vars.h"
 #include "text/font.h"
+#include "text/boxes.h"
 #include "platform/instdir.h"
 #include "platform/memfree.h"
 #include "platform/term.h"
@@ -284,6 +285,7 @@ void qov_redraw(void) {
     fner(STATUS_COMPILING);
     mark_clear();
     sub_clear();
+    box_clear();
     for_init();
     f_init();
     dr_init();
@@ -464,6 +466,8 @@ int qov_main(int argc, char **argv) {
     }
     if (screen) scr_end();
     free_pcode();
+    sub_clear();
+    var_clear();
     std::fflush(stdout);
     return status;
 }

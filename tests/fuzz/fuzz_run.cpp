@@ -1,7 +1,9 @@
 // One script run in process, as dviqov runs it in batch mode.
 #include "tests/fuzz/fuzz_run.h"
 
+#include <csignal>
 #include <cstdio>
+#include <sys/time.h>
 
 #include "console/console.h"
 #include "console/scriptbuf.h"
@@ -11,6 +13,27 @@
 #include "interp/vars.h"
 #include "tests/fuzz/fuzz_common.h"
 #include "tests/fuzz/pending_fuzz.h"
+
+// A run that goes on for more than a second of processor time is stopped
+// the way Ctrl-C stops it: the interrupt sets abort_flag, which the compile
+// and run loops poll. (libFuzzer keeps SIGALRM for its own time limit.) A
+// run that does not stop then is a hang libFuzzer reports.
+static void on_cpu_limit(int) { abort_flag = 1; }
+
+static void arm_cpu_limit(int seconds) {
+    static int installed = 0;
+    if (!installed) {
+        struct sigaction sa {};
+        sa.sa_handler = on_cpu_limit;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGVTALRM, &sa, nullptr);
+        installed = 1;
+    }
+    struct itimerval t {};
+    t.it_value.tv_sec = seconds;
+    setitimer(ITIMER_VIRTUAL, &t, nullptr);
+}
 
 int fz_run_script(const char *name) {
     // What a fresh process would start with.
@@ -24,6 +47,7 @@ int fz_run_script(const char *name) {
     text_load(name);
     fz_rewind_answers();
     int ok = 1;
+    arm_cpu_limit(1);
     try {
         qov_redraw();
     } catch (const qov_abort_exit &) {
@@ -37,6 +61,8 @@ int fz_run_script(const char *name) {
         free_pcode();
         dr_init();
     }
+    arm_cpu_limit(0);
+    abort_flag = 0;
     text_free();
     con_clear_record();
     return ok;
