@@ -194,9 +194,12 @@ void nice_log_ticks(double *t1, double *tn, double *min, double *max) {
     }
 }
 
+// The first multiple of ds at or above min. (Truncating toward zero and
+// stepping on would skip the first subtick of an axis that starts below 0.)
 void start_subtick(double *s, double min, double ds) {
     double c = std::trunc(min / ds);
-    *s = (c * ds == min) ? min : c * ds + ds;
+    if (c * ds == min) *s = min;
+    else *s = min < 0 ? c * ds : c * ds + ds;
 }
 
 double fnlogx(double x, const axis_struct *ax) {

@@ -19,7 +19,8 @@ enum : int {
     VAR_WARN_AT = 91,      // adding while this many exist prints "Too many ..."
     VAR_DN_MAX = 100,      // entries var_find_dn may write
     SUB_MAX_PARAM = 19,    // parameters of one subroutine
-    SUB_MAX_DEPTH = 400    // nested subroutine calls
+    SUB_MAX_DEPTH = 99     // nested subroutine calls (each costs stack: a drawing
+                           // command evaluating a call nests several frames)
 };
 
 // Subroutine record.

@@ -161,6 +161,16 @@ void pix_path_stroke(void) {
     }
 }
 
+// A segment always starts at the last point: when the path buffer is empty
+// (after a direct line, say) it begins with a move there, so the segment is
+// not drawn from the page origin.
+static void path_start_at_last(void) {
+    if (!rd.path.empty()) return;
+    pix_path_move(rd.lastx, rd.lasty);
+    rd.startx = rd.lastx;
+    rd.starty = rd.lasty;
+}
+
 static void path_send(void) {
     bitmap *b = rd.bb;
     bmp_newpath(b);
@@ -335,12 +345,14 @@ bitmap *draw_records(FILE *inf) {
         case PC_LINE:
             if (gdebug) std::printf("#line (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
             line_mark();
+            path_start_at_last();
             pix_path_line(ix[0], iy[0]);
             rd.lastx = ix[0];
             rd.lasty = iy[0];
             break;
         case PC_BEZIER:
             if (gdebug) std::printf("#bezier (%d)\n", (int)rd.path.size());
+            path_start_at_last();
             pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
             rd.lastx = ix[2];
             rd.lasty = iy[2];

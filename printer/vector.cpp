@@ -140,6 +140,9 @@ static double pattern_cover(int p) {
     return n / 256.0;
 }
 
+// A pattern colour whose values fit no pattern: the grey of their luminance.
+static double unknown_pattern_grey(void) { return (3.0 * vs.r + 2.0 * vs.g + vs.b) / 1530.0; }
+
 static std::string hex_rgb(const double rgb[3]) {
     char buf[8];
     int c[3];
@@ -165,6 +168,10 @@ static std::string eps_color(void) {
         num(s, vs.r / 255.0);
         return s + " setgray";
     }
+    if (vs.paint >= 2 && vs.paint <= 6) {
+        num(s, unknown_pattern_grey());
+        return s + " setgray";
+    }
     num(s, vs.r / 255.0); s += ' ';
     num(s, vs.g / 255.0); s += ' ';
     num(s, vs.b / 255.0);
@@ -176,6 +183,7 @@ static std::string svg_paint(void) {
     int p = pattern_of(vs.r, vs.g, vs.b, vs.paint);
     if (p < 0) {
         double rgb[3] = {vs.r / 255.0, vs.g / 255.0, vs.b / 255.0};
+        if (vs.paint >= 2 && vs.paint <= 6) rgb[0] = rgb[1] = rgb[2] = unknown_pattern_grey();
         return hex_rgb(rgb);
     }
     std::string id = "qp" + std::to_string(p) + "k" + std::to_string(vs.paint);

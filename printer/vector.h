@@ -19,8 +19,10 @@
 //
 // Patterns tile at the 16 x 16 dots of a 150-dpi printer, aligned on the
 // page as the raster aligns them, and paint white where they have no ink.
-// The colour CLEAR paints nothing; a line width of 0 is the thinnest line
-// (0 setlinewidth in EPS, VEC_HAIRLINE_CM in SVG, where 0 would hide it).
+// A pattern colour of no known pattern is painted as the grey of its values
+// (as on the monochrome printers); the colour CLEAR paints nothing; a line
+// width of 0 is the thinnest line (0 setlinewidth in EPS; VEC_HAIRLINE_CM,
+// about one dot of a 150-dpi printer, in SVG, where 0 would hide it).
 // The dash pattern runs on from one line to the next until a new dash word
 // or dash unit restarts it, as on the printers.
 //
@@ -38,7 +40,7 @@
 enum { VEC_EPS = 1, VEC_SVG = 2 };
 
 // Thinnest stroke in SVG, cm.
-constexpr double VEC_HAIRLINE_CM = 0.01;
+constexpr double VEC_HAIRLINE_CM = 0.02;
 // Smallest dash unit, cm (a unit of 0 would make the pattern vanish).
 constexpr double VEC_MIN_DASH_CM = 0.01;
 // Coordinates are held within +-VEC_COORD_MAX cm.

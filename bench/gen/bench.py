@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmark cases and prints the table of medians (called by bench/run).
 
-usage: bench.py BIN_DIR WORK_DIR ANCHOR_DIR [--reps N] [--quick] [--only NAME,...]
+usage: bench.py BIN_DIR WORK_DIR ANCHOR_DIR [--reps N (5)] [--quick] [--only NAME,...]
 
 Each case runs in its own folder under WORK_DIR/run. A case is a list of
 commands run one after the other (dviqov, then pixmill); its time is the sum
@@ -17,20 +17,24 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TIME = "/usr/bin/time"  # GNU time (Debian package time)
 
 
 def run_once(cmds, cwd):
     """Runs the commands in turn; returns (seconds, peak KB, ok)."""
     total, peak, ok = 0.0, 0, True
+    tfile = os.path.join(cwd, "time.txt")
     for c in cmds:
+        # The peak size comes from /usr/bin/time: a child forked from this
+        # (much larger) Python process would report Python's size.
         with open(os.path.join(cwd, "log.txt"), "ab") as log:
             t0 = time.perf_counter()
-            p = subprocess.Popen(c, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
-                                 stderr=subprocess.STDOUT)
-            _, status, ru = os.wait4(p.pid, 0)
+            r = subprocess.run([TIME, "-f", "%M", "-o", tfile] + c, cwd=cwd,
+                               stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
             total += time.perf_counter() - t0
-        peak = max(peak, ru.ru_maxrss)
-        if os.waitstatus_to_exitcode(status) != 0:
+        with open(tfile) as f:
+            peak = max(peak, int(f.read().split()[-1]))
+        if r.returncode != 0:
             ok = False
     return total, peak, ok
 
@@ -70,7 +74,7 @@ def messages(cwd):
 def main(argv):
     global ANCHOR_TOOLS
     bin_dir, work, anchor = argv[0], argv[1], argv[2]
-    reps = 3
+    reps = 5
     if "--reps" in argv:
         reps = int(argv[argv.index("--reps") + 1])
     quick = "--quick" in argv

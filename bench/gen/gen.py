@@ -126,7 +126,8 @@ do for [i=1:%(n)d] {
 print s
 """
 
-# A rose of n segments drawn by a loop calling a subroutine for each point.
+# A rose of n segments drawn by a loop calling a subroutine for each point,
+# 1 dot wide like gnuplot's lines.
 LPIC_QOV = """\
 size 19 27
 sub rx t
@@ -135,7 +136,7 @@ end sub
 sub ry t
   return 13.5+8*cos(5*t)*sin(t)
 end sub
-set lwidth 0.02
+set lwidth 0
 amove rx(0) ry(0)
 for i = 1 to %(n)d
   aline rx(i*%(dt).10f) ry(i*%(dt).10f)

@@ -34,14 +34,21 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 static std::string scratch;
 int fz_inside_input = 0;
 
+// 1 when path names a file below dir (and does not climb out of it).
+static bool within(const char *path, const std::string &dir) {
+    return std::strncmp(path, dir.c_str(), dir.size()) == 0 && path[dir.size()] == '/' &&
+           !std::strstr(path, "..");
+}
+
 // Linked with --wrap=fopen: a file opened for writing outside the scratch
 // folder (a script may name any path) is written inside it instead, so that
-// fuzzing never writes anywhere else.
+// fuzzing never writes anywhere else. libFuzzer's corpus and crash files go
+// below the build's fuzz folder and are let through.
 extern "C" FILE *__real_fopen(const char *name, const char *mode);
 extern "C" FILE *__wrap_fopen(const char *name, const char *mode) {
     bool writes = mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'));
     if (writes && fz_inside_input && name && !scratch.empty() && std::strchr(name, '/') &&
-        (std::strncmp(name, scratch.c_str(), scratch.size()) != 0 || std::strstr(name, "..")))
+        !within(name, scratch) && !within(name, QOV_FUZZ_OUT))
         name = "elsewhere.out";
     return __real_fopen(name, mode);
 }

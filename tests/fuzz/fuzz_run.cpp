@@ -14,13 +14,13 @@
 #include "tests/fuzz/fuzz_common.h"
 #include "tests/fuzz/pending_fuzz.h"
 
-// A run that goes on for more than a second of processor time is stopped
+// A run that goes on for more than 0.3 s of processor time is stopped
 // the way Ctrl-C stops it: the interrupt sets abort_flag, which the compile
 // and run loops poll. (libFuzzer keeps SIGALRM for its own time limit.) A
 // run that does not stop then is a hang libFuzzer reports.
 static void on_cpu_limit(int) { abort_flag = 1; }
 
-static void arm_cpu_limit(int seconds) {
+static void arm_cpu_limit(int ms) {
     static int installed = 0;
     if (!installed) {
         struct sigaction sa {};
@@ -31,7 +31,8 @@ static void arm_cpu_limit(int seconds) {
         installed = 1;
     }
     struct itimerval t {};
-    t.it_value.tv_sec = seconds;
+    t.it_value.tv_sec = ms / 1000;
+    t.it_value.tv_usec = (ms % 1000) * 1000;
     setitimer(ITIMER_VIRTUAL, &t, nullptr);
 }
 
@@ -47,7 +48,7 @@ int fz_run_script(const char *name) {
     text_load(name);
     fz_rewind_answers();
     int ok = 1;
-    arm_cpu_limit(1);
+    arm_cpu_limit(300);
     try {
         qov_redraw();
     } catch (const qov_abort_exit &) {

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "interp/memory.h"
+
 namespace {
 
 using Axis = GraphFixture;
@@ -33,7 +35,7 @@ const axis_case kAxisCases[] = {
     {"big numbers", "xaxis min 0 max 2e7 dticks 5e6", 0, 1, 10, 0, 2e7, "0 5e+06 1e+07 1.5e+07 2e+07",
      "0|5.e+06|1.e+07|1.5e+07|2.e+07", ""},
     {"small numbers", "xaxis min 0 max 4e-6 dticks 1e-6", 0, 1, 10, 0, 4e-6, "0 1e-06 2e-06 3e-06 4e-06",
-     "0|1.e-06|2.e-06|3.e-06|4.e-06", ""},
+     "0.0|1.e-06|2.e-06|3.e-06|4.e-06", ""},
     {"single value", "", 5, 5, 10, 0, 10, "0 1 2 3 4 5 6 7 8 9 10", "0|1|2|3|4|5|6|7|8|9|10",
      "Warning no data (or no spread) and no min,max so making up range"},
     {"all missing", "", 1, -1, 10, 10, 100, "10 20 30 40 50 60 70 80 90 100",
@@ -54,9 +56,9 @@ const axis_case kAxisCases[] = {
      "10\\sup {0}|{\\sethei{0.21}2}|{\\sethei{0.21}5}|10\\sup {1}|{\\sethei{0.21}2}|"
      "{\\sethei{0.21}5}|10\\sup {2}|{\\sethei{0.21}2}|{\\sethei{0.21}5}|10\\sup {3}",
      ""},
-    {"log over zero and negatives", "xaxis log", -5, 100, 10, 1, 100, "1 10 100",
+    {"log over zero and negatives", "xaxis log", -5, 100, 2, 1, 100, "1 10 100",
      "10\\sup {0}|10\\sup {1}|10\\sup {2}", "FATAL ERROR, LOG AXIS WITH MIN OF ZERO***"},
-    {"log 3..400 starts at the next digit", "xaxis log", 3, 400, 4, 3, 400, "10 100", "10\\sup {1}|10\\sup {2}", ""},
+    {"log 3..400 starts at the next digit", "xaxis log", 3, 400, 2, 3, 400, "10 100", "10\\sup {1}|10\\sup {2}", ""},
 };
 
 std::string join_places(const axis_struct &a) {
@@ -108,6 +110,8 @@ TEST_F(Axis, WindowTickPlacesAndLabels) {
 
 TEST_F(Axis, XSettingsReachTheTopAxisButX2SettingsStayThere) {
     lines({"xaxis min 0 max 10", "x2axis min 5", "yaxis log", "y2axis max 7"});
+    setrange(1, 1, 0);
+    setrange(2, 100, 0);
     window_set();
     EXPECT_EQ(gr.xx[1].min, 0);
     EXPECT_EQ(gr.xx[3].min, 5);
@@ -132,12 +136,11 @@ TEST_F(Axis, OnlyTheDirectionWithoutSpreadIsMadeUp) {
 }
 
 TEST_F(Axis, TooManyPlacesIsRefused) {
-    lines({"xplaces 1 2 3"});
     std::string out = messages([&] {
         lines({"xaxis min 0 max 1 dticks 0.02"});
         window_set();
         axis_struct &a = gr.xx[1];
-        a.nplaces = 0;   // computed places: 51 of them
+        // computed places: 51 of them
         a.length = 10;
         a.base = 0.3;
         double dt;
@@ -162,8 +165,6 @@ TEST(AxisNumbers, Trim) {
         char *name = nullptr;
         numtrim(&name, c.text, c.dt);
         EXPECT_STREQ(name, c.out) << c.text;
-        graph_free();   // nothing to free here; keeps the allocator balanced below
-        std::free(nullptr);
         myfrees(name, "test");
     }
 }
@@ -179,7 +180,9 @@ TEST(AxisNumbers, TickRules) {
     start_subtick(&s, 0.3, 0.5);
     EXPECT_EQ(s, 0.5);
     start_subtick(&s, -0.3, 0.5);
-    EXPECT_EQ(s, 0.5);   // truncated toward zero, then one step on
+    EXPECT_EQ(s, 0);     // the first multiple at or above the minimum
+    start_subtick(&s, -1.3, 0.5);
+    EXPECT_EQ(s, -1);
     double a = 0, b = 10;
     roundrange(&a, &b);
     EXPECT_EQ(a, -1);

@@ -367,9 +367,28 @@ TEST_F(Script, TenThousandNestedCallsStopWithAMessage) {
     EXPECT_EQ(value("X"), 1);
     EXPECT_EQ(value("Y"), 5);   // the run goes on afterwards
     std::string m = messages();
-    EXPECT_NE(m.find("Subroutine calls nested too deeply (more than 400) in {DEEP}"), std::string::npos) << m;
+    EXPECT_NE(m.find("Subroutine calls nested too deeply (more than 99) in {DEEP}"), std::string::npos) << m;
     EXPECT_EQ(m.find("nested too deeply", m.find("nested too deeply") + 1), std::string::npos)
         << "reported once per outer call";
+}
+
+// Found by fuzzing: calls nested through a drawing command's arguments cost
+// several frames a level; at the old limit of 400 they overflowed the stack
+// (under the sanitizers) before the limit was reached.
+TEST_F(Script, CallsNestedThroughDrawingArgumentsStopWithAMessage) {
+    run({
+        "size 5 5",
+        "sub r n",
+        "  if n>0 then",
+        "    amove r(n-1) 1",
+        "  end if",
+        "  return n",
+        "end sub",
+        "amove r(10000) 1",
+        "y = 5",
+    });
+    EXPECT_EQ(value("Y"), 5);
+    EXPECT_NE(messages().find("nested too deeply (more than 99) in {R}"), std::string::npos) << messages();
 }
 
 }  // namespace

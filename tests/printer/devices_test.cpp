@@ -468,3 +468,20 @@ TEST(Reader, FilesWithoutAPageEndTheProgram) {
         },
         testing::ExitedWithCode(1), "");
 }
+
+// A direct-mode Bezier (after a dline, so the path buffer is empty) starts at
+// the last point, not at the page origin.
+TEST(Reader, SegmentAfterDirectLineStartsAtTheLastPoint) {
+    settings(DEV_LASERJET);
+    pcfile f;
+    f.size(4, 4).move(2, 2).dline(3, 2).bezier(3.2f, 2, 3.4f, 2.2f, 3.4f, 2.4f).code(PC_STROKE)
+        .line(3.4f, 3).code(PC_STROKE);
+    testing::internal::CaptureStdout();
+    bitmap *b = pc_draw(f);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(bmp_getpixel(b, dot_x(3.4), dot_y(2.7)), 0);   // the line after the curve
+    for (double t = 0.2; t < 1.8; t += 0.1)                  // nothing on the way from (0, 0)
+        EXPECT_EQ(bmp_getpixel(b, dot_x(t * 1.7), dot_y(t * 1.2)), 1) << t;
+    pix_reset();
+}

@@ -129,13 +129,15 @@ TEST(VectorEps, ColoursPatternsAndClear) {
     f.color(128, 128, 128, 1).code(PC_FILL);
     f.color(0, 0, 32, 2).code(PC_FILL);     // SHADE
     f.color(0, 32, 32, 3).code(PC_FILL);    // a red GRID
+    f.color(0, 32, 0, 2).code(PC_FILL);     // RSHADE: no such pattern, its grey
     f.color(0, 0, 0, 255).code(PC_FILL).code(PC_STROKE);
     vec_out v = convert(f, VEC_EPS);
     EXPECT_NE(v.text.find("0.502 setgray\n"), std::string::npos) << v.text;
     EXPECT_NE(v.text.find("0 0 0 0.875 0.875 0.875 0 qpat\n"), std::string::npos);
     EXPECT_NE(v.text.find("1 0 0 1 0.3125 0.3125 7 qpat\n"), std::string::npos);
     EXPECT_EQ(count(v.text, "\nqpf\n"), 2u);
-    EXPECT_EQ(count(v.text, "\nF\n"), 1u);      // CLEAR filled and stroked nothing
+    EXPECT_NE(v.text.find("0.0418 setgray\n1 1 m\n"), std::string::npos);
+    EXPECT_EQ(count(v.text, "\nF\n"), 2u);      // CLEAR filled and stroked nothing
     EXPECT_EQ(count(v.text, "\nS\n"), 0u);
 }
 
@@ -169,7 +171,7 @@ TEST(VectorSvg, Document) {
     EXPECT_NE(v.text.find("<path d=\"M1 7L4 7L4 5Z\" fill=\"#0000ff\" fill-rule=\"evenodd\"/>"), std::string::npos);
     EXPECT_NE(v.text.find("stroke-width=\"0.05\" stroke-dasharray=\"0.2,0.2\" stroke-dashoffset=\"0.3\""),
               std::string::npos);
-    EXPECT_NE(v.text.find("stroke=\"#000000\" stroke-width=\"0.01\"/>"), std::string::npos);  // width 0
+    EXPECT_NE(v.text.find("stroke=\"#000000\" stroke-width=\"0.02\"/>"), std::string::npos);  // width 0
     EXPECT_EQ(count(v.text, "<clipPath "), 2u);
     EXPECT_EQ(count(v.text, "<g "), count(v.text, "</g>"));
     EXPECT_EQ(count(v.text, "<pattern id=\"qp0k4\""), 1u);
