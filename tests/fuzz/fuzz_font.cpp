@@ -3,8 +3,9 @@
 //
 // Input: the three files one after the other, separated by a line "%%%%":
 //   font.dat text \n%%%%\n a.fmt bytes \n%%%%\n a.fve bytes
-// They are written into a font folder of their own; font.dat may name other
-// files, which then do not exist (or are the same two).
+// They are written into a font folder of their own (also as plsr.* and
+// texcmr.*, the names the program falls back on); font.dat may name other
+// files, which then do not exist.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string parts[3];
     fz_split(data, size, parts, 3);
     fz_write((fontdir_fz + "/font.dat").c_str(), parts[0]);
-    fz_write((fontdir_fz + "/a.fmt").c_str(), parts[1]);
-    fz_write((fontdir_fz + "/a.fve").c_str(), parts[2]);
+    // The same two files also under the names the device and the vector
+    // drawer fall back on (plsr for plotter fonts, texcmr as last resort).
+    for (const char *base : {"/a", "/plsr", "/texcmr"}) {
+        fz_write((fontdir_fz + base + ".fmt").c_str(), parts[1]);
+        fz_write((fontdir_fz + base + ".fve").c_str(), parts[2]);
+    }
     font_reset();
     my_reset();
     font_set_dir(fontdir_fz.c_str());

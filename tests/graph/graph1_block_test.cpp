@@ -47,7 +47,8 @@ TEST_F(Block, AxisFamilyOptions) {
     EXPECT_EQ(gr.xx[2].ticks_lwidth, 0.05);
     EXPECT_STREQ(gr.xx[4].ticks_lstyle, "3");
     EXPECT_EQ(gr.xx[4].subticks_off, 1);
-    EXPECT_EQ(gr.xx[2].subticks_off, 0);
+    EXPECT_EQ(gr.xx[1].subticks_off, 0);
+    EXPECT_EQ(gr.xx[2].ticks_off, 1);   // AXIS OFF runs through the TICKS parser too
     EXPECT_EQ(gr.xx[1].side_off, 1);
     EXPECT_EQ(gr.xx[3].side_off, 1);
     EXPECT_EQ(gr.xx[2].label_off, 1);
@@ -339,6 +340,8 @@ TEST(GraphRun, LogAxisGridAndXgraph) {
     // grid: x ticks run across the box, every 1 from 0 to 10
     std::vector<double> xt;
     for (int v = 0; v <= 10; v++) xt.push_back(1.5 + v * 0.7);
+    xt.push_back(1.5);   // then the lines of the y and y2 axes, as long as the box
+    xt.push_back(8.5);
     expect_places(ticks_on(s, 1.5, 7), xt);
     // y decades at 0, 1/3, 2/3 and the top of the box
     const double T = 7.0 / 23 / 5;

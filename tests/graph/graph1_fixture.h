@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frontend/qualifiers.h"
 #include "frontend/token.h"
 #include "graph/graph.h"
 #include "interp/driver.h"
@@ -28,6 +29,7 @@ struct GraphFixture : testing::Test {
         old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);
         token_space();
+        mark_clear();
         graph_start();
     }
     void TearDown() override {

@@ -98,6 +98,37 @@ TEST(Graph2Lines, ClippedAtTheWindowAndBrokenAtMissingPoints) {
     EXPECT_SEG(p, P(1), P(2), P(2), P(4));
 }
 
+TEST(Graph2Markers, WindowEdgesSizesAndValues) {
+    // A subroutine marker draws a stroke of (size, value) from its point, so
+    // the drawn segments show where markers went, their size and value.
+    const char *sub = "sub tick s v\n  rline s v\nend sub\ndefine marker tick tick\n";
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "a.dat", "0 5 1\n5 5 1.5\n10 5 2\n10.5 5 3\n5 -0.1 3\n");
+    test_write_file(dir, "t.qov", std::string("size 10 10\n") + sub + (kHead + 11) +
+                                      "  data a.dat d1=c1,c2 d2=c1,c3\n"
+                                      "  d1 marker tick mscale 2 mdata d2\nend graph\n");
+    picture p;
+    p.run = test_run("dviqov", "t.qov", dir);
+    ASSERT_EQ(p.run.status, 0) << p.run.out;
+    double cx = 0, cy = 0;
+    for (const dvi_record &r : test_read_dvi(dir + "/out.dvi")) {
+        if (r.code == PC_MOVE) {
+            cx = r.ops[0];
+            cy = r.ops[1];
+        } else if (r.code == PC_DLINE) {
+            p.segs.push_back({cx, cy, r.ops[0], r.ops[1]});
+            cx = r.ops[0];
+            cy = r.ops[1];
+        }
+    }
+    // MSIZE 0 and MSCALE 2: 1.2 times the graph's text height (7/23 cm).
+    double size = 1.2 * 7.0 / 23.0;
+    EXPECT_SEG(p, P(0), P(5), P(0) + size, P(5) + 1);      // on the left edge
+    EXPECT_SEG(p, P(5), P(5), P(5) + size, P(5) + 1.5);
+    EXPECT_SEG(p, P(10), P(5), P(10) + size, P(5) + 2);    // on the right edge
+    EXPECT_EQ(p.segs.size(), 3u) << "markers outside the window are left out";
+}
+
 TEST(Graph2ErrorBars, BarsAndCapsInEveryForm) {
     struct c {
         const char *what, *body;
