@@ -168,7 +168,7 @@ void gprint(const char *format, ...) {
         ngerror++;
         if (this_line != last_line && !trace_on) {
             std::string echo = "=== ";
-            echo += line(this_line);
+            echo += dr_line_text(this_line);
             echo += "\n";
             gprint_send(echo.c_str());
         }

@@ -579,6 +579,7 @@ int et_draw_file(FILE *in, int debug) {
             double d = w * et.xscale;
             // Wider than four rasters covers everything anyway.
             if (!std::isfinite(d) || d > 4 * ET_NX) d = 4 * ET_NX;
+            if (d < 0) d = 0;   // a negative width is the thinnest line
             int lw = (int)d;
             if (w == 0) lw = 1;
             et.lwidth = lw < 1 ? 1 : lw;

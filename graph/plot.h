@@ -21,8 +21,9 @@ void do_let(const char *line);
 // current point's graph (pos: position word, "" for top right; hei 0: the
 // current text height).
 void gdraw_key(double offx, double offy, const char *pos, double hei, int nobox);
-// begin key ... end key: declared with the executor's other block entries
-// (interp/pending_cmd.h): void begin_key(int *line, int32_t *pcode, int *cell);
+// begin key ... end key: read the stored lines of the block and leave *line
+// on its end line.
+void begin_key(int *line, int32_t *pcode, int *cell);
 
 // --- pieces, for the steps above and for tests ---
 // Put dataset d's own window in force / restore the graph window.

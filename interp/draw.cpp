@@ -22,7 +22,8 @@
 #include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
-#include "interp/pending_cmd.h"
+#include "graph/graph.h"
+#include "graph/plot.h"
 #include "text/boxes.h"
 #include "text/tex.h"
 

@@ -66,6 +66,11 @@ static struct {
     std::string src_file;         // its file and line number
     int src_line;
     int abandoned;                // the user chose not to run after messages
+    int stopped;                  // the abort key (Escape, Ctrl-C) ended the run
+    // Source text of every compiled line, as compiled (an included line, or
+    // a line joined with its continuation), so that messages and traces quote
+    // the line they are about; index = compiled line number.
+    std::vector<std::string> src_text;
 } dr;
 
 static char tk_empty[8];
@@ -146,6 +151,7 @@ void free_pcode(void) {
         gplen[i] = 0;
     }
     ngpcode = 0;
+    dr.src_text.clear();
     if (gpcode != nullptr) {
         myfrees(gpcode, "gpcode2");
         myfrees(gplen, "gplen");
@@ -215,6 +221,18 @@ const char *dr_nextline(int *line_number) {
 }
 
 const char *dr_source_file(void) { return dr.src_file.c_str(); }
+
+// Remember the text of the line about to be compiled as compiled line n.
+static void note_text(int n, const char *text) {
+    if (n < 1) return;
+    if ((int)dr.src_text.size() <= n) dr.src_text.resize((size_t)n + 1);
+    dr.src_text[(size_t)n] = text;
+}
+
+const char *dr_line_text(int n) {
+    if (n >= 1 && n < (int)dr.src_text.size()) return dr.src_text[(size_t)n].c_str();
+    return line(n);
+}
 int dr_source_line(void) { return dr.src_line; }
 
 void include_file(const char *name) {
@@ -243,6 +261,7 @@ void include_file(const char *name) {
 static void compile_line(void) {
     std::snprintf(dr.inbuff, sizeof dr.inbuff, "%s", dr.xinbuff);
     this_line = ngpcode + 1;
+    note_text(this_line, dr.inbuff);
     if (trace_on) std::printf("Source | %s \n", dr.inbuff);
     int ntk = 0;
     if (token(dr.xinbuff, dr.tk, &ntk, dr.tkbuff) != 0) ntk = 0;
@@ -264,8 +283,9 @@ static void compile_line(void) {
 }
 
 // Refuse a line: print why, naming file and line, and compile it as empty.
-static void refuse_line(const char *why) {
+static void refuse_line(const char *why, const char *text) {
     this_line = ngpcode + 1;
+    note_text(this_line, text);
     gprint("%s {%s} line %d \n", why, dr_source_file(), dr_source_line());
     dr.xinbuff[0] = 0;
     compile_line();
@@ -274,6 +294,7 @@ static void refuse_line(const char *why) {
 void qov_redraw(void) {
     free_pcode();
     dr.abandoned = 0;
+    dr.stopped = 0;
     expand_pcode(ngtxt, &gpcode_cap);
     token_space();
     for (int i = 0; i < TOKEN_MAXTK; i++) dr.tk[i] = tk_empty;
@@ -312,11 +333,11 @@ void qov_redraw(void) {
         dr.src_line = srcline;
         if (!text.empty() && text[0] == 26) text.clear();
         if (binary) {
-            refuse_line("Binary data (NUL byte) in");
+            refuse_line("Binary data (NUL byte) in", text.c_str());
             continue;
         }
         if (text.size() > DR_MAXLINE) {
-            refuse_line("Line longer than 199 characters in");
+            refuse_line("Line longer than 199 characters in", text.c_str());
             continue;
         }
         std::memcpy(dr.xinbuff, text.c_str(), text.size() + 1);
@@ -337,12 +358,18 @@ void qov_redraw(void) {
         }
         for (int l = 1; l <= ngpcode && !abort_key(); l++) {
             this_line = l;
-            if (trace_on) std::printf("Trace |%s\n", line(l));
+            if (trace_on) std::printf("Trace |%s\n", dr_line_text(l));
             if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);
             int cp = 0;
             do_pcode(&l, gpcode[l], gplen[l], &cp);
             if (l < 0) l = 0;
         }
+    }
+    if (abort_flag) {
+        // The picture is not all the script describes: say so, and the
+        // program ends with status 1.
+        std::printf("Stopped by the abort key, the picture in out.dvi is incomplete \n");
+        dr.stopped = 1;
     }
     g_close();
     free_pcode();
@@ -446,7 +473,7 @@ int qov_main(int argc, char **argv) {
                 trace_on = read_int();
             }
             qov_redraw();
-            if (dr.abandoned) status = 1;
+            if (dr.abandoned || dr.stopped) status = 1;
         }
     } else {
         noscreenio = 0;
@@ -459,7 +486,7 @@ int qov_main(int argc, char **argv) {
         if (gotfile) text_load(name.c_str());
         if (drawit) {
             qov_redraw();
-            if (dr.abandoned) status = 1;
+            if (dr.abandoned || dr.stopped) status = 1;
         } else {
             int_edt();
         }

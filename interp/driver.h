@@ -43,6 +43,10 @@ void free_pcode(void);  // free every compiled line and the table
 // Where the line last handed out by dr_nextline came from.
 const char *dr_source_file(void);
 int dr_source_line(void);
+// Source text of compiled line n as it was compiled (lines of included files
+// and joined continuation lines too); the script buffer's line n when the
+// line has not been compiled.
+const char *dr_line_text(int n);
 
 // Bounded string copies and geometry helpers.
 void ncpy(char *dst, const char *src, int n);   // at most n chars, dst[n] = 0

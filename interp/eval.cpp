@@ -45,7 +45,7 @@
 #include "interp/channels.h"
 #include "interp/driver.h"
 #include "interp/memory.h"
-#include "interp/pending_expr.h"
+#include "graph/graph.h"
 #include "interp/vars.h"
 #include "text/font.h"
 #include "text/tex.h"

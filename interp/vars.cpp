@@ -405,7 +405,8 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     ss.depth++;
     int start = s->start, end = s->end;
     if (qov_debug & 0x80) gprint("SUB CALL ----- startline %d   end %d \n", start, end);
-    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode; line++) {
+    // The abort key (Escape, Ctrl-C) also stops a body that loops for ever.
+    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode && !abort_key(); line++) {
         if (qov_debug & 0x80) gprint("=Call do pcode, line %d ", line);
         int cp = 0;
         do_pcode(&line, gpcode[line], gplen[line], &cp);

@@ -477,9 +477,13 @@ TEST(EpftiffBad, BadPageSizeAndWildValues) {
     f.i(PCO_LWIDTH).f(1e30f).move(-1e30f, 5).dline(1e30f, 5);
     f.i(PCO_LWIDTH).f(0).move(NAN, NAN).line(INFINITY, 3).line(3, -INFINITY).i(PCO_FILL).i(PCO_STROKE);
     f.i(PCO_SETFILL).f(-7).move(1, 1).line(1e20f, 1).line(1e20f, 1e20f).i(PCO_CLOSEPATH).i(PCO_FILL);
+    // Found by fuzzing: a huge negative width overflowed the conversion to
+    // dots; it is the thinnest line.
+    f.i(PCO_LWIDTH).f(-1e30f).move(2, 2).dline(4, 2);
     et_run t = run_et(f);
     EXPECT_EQ(t.r.status, 0) << t.r.out;
     EXPECT_TRUE(t.epf.ok);
+    if (t.epf.ok) EXPECT_TRUE(t.epf.at(30, 20)) << "the thin line after the negative width";
 }
 
 TEST(EpftiffBad, OutputThatCannotBeCreated) {

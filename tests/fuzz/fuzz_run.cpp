@@ -64,6 +64,11 @@ int fz_run_script(const char *name) {
     }
     arm_cpu_limit(0);
     abort_flag = 0;
+    // Nothing of this run stays behind (a leak checker at exit would
+    // report what only the next run frees).
+    sub_clear();
+    var_clear();
+    eval_clear();
     text_free();
     con_clear_record();
     return ok;

@@ -377,7 +377,6 @@ TEST_F(Script, TenThousandNestedCallsStopWithAMessage) {
 // (under the sanitizers) before the limit was reached.
 TEST_F(Script, CallsNestedThroughDrawingArgumentsStopWithAMessage) {
     run({
-        "size 5 5",
         "sub r n",
         "  if n>0 then",
         "    amove r(n-1) 1",
