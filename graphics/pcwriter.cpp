@@ -258,6 +258,10 @@ void d_line(double x, double y) {
 }
 
 void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3) {
+    // A direct-mode curve that starts a run is stroked on its own: the reader
+    // strokes all of its path buffer, which may still hold an earlier fill or
+    // clip path (a line run's dline records empty it, a curve's do not).
+    if (!g.inpath && !g.xinline) d_newpath();
     start_run();
     float a, b, c, d, e, f;
     dxy(x1, y1, &a, &b);

@@ -141,7 +141,7 @@ TEST_F(Gfx, PicturesGiveTheirRecords) {
           {PC_DLINE, {1, 2}}, {PC_DLINE, {1, 1}}, {PC_STROKE, {}}, {PC_MOVE, {5, 5}}, {PC_DLINE, {6, 5}}}, 0},
         {"bezier in direct mode",
          [] { g_move(1, 1); g_bezier(2, 2, 3, 2, 4, 1); },
-         {{PC_MOVE, {1, 1}}, {PC_BEZIER, {2, 2, 3, 2, 4, 1}}, {PC_STROKE, {}}}, 0},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {1, 1}}, {PC_BEZIER, {2, 2, 3, 2, 4, 1}}, {PC_STROKE, {}}}, 0},
         {"path stroked, filled and clipped",
          [] {
              g_set_path(1); g_newpath();
@@ -163,10 +163,10 @@ TEST_F(Gfx, PicturesGiveTheirRecords) {
          {{PC_LWIDTH, {0.1}}, {PC_DASHLEN, {0.2}}, {PC_SETCOLOR, {0x10, 0x20, 0x30, 1}}}, 0},
         {"arc of 45 degrees in direct mode",
          [] { g_arc(1, 0, 45, 0, 0); },
-         {{PC_MOVE, {1, 0}}, {PC_BEZIER, {1, 0.2551, 0.8875, 0.5267, 0.7071, 0.7071}}, {PC_STROKE, {}}}, 1e-4},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {1, 0}}, {PC_BEZIER, {1, 0.2551, 0.8875, 0.5267, 0.7071, 0.7071}}, {PC_STROKE, {}}}, 1e-4},
         {"a line after a direct-mode arc starts at the centre",
          [] { g_move(2, 2); g_arc(1, 0, 45, 2, 2); g_line(4, 4); },
-         {{PC_MOVE, {3, 2}}, {PC_BEZIER, {3, 2.2551, 2.8875, 2.5267, 2.7071, 2.7071}}, {PC_STROKE, {}},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {3, 2}}, {PC_BEZIER, {3, 2.2551, 2.8875, 2.5267, 2.7071, 2.7071}}, {PC_STROKE, {}},
           {PC_MOVE, {2, 2}}, {PC_DLINE, {4, 4}}}, 1e-4},
         {"arc in path mode joins the previous point",
          [] { g_set_path(1); g_move(0, 0); g_arc(1, 0, 45, 0, 0); g_set_path(0); },
@@ -178,10 +178,10 @@ TEST_F(Gfx, PicturesGiveTheirRecords) {
           {PC_DLINE, {2, 2}}}, 1e-4},
         {"curve of three offsets is one segment",
          [] { double dx[] = {1, 1, 1}, dy[] = {0, 1, 0}; g_curve(dx, dy, 3); },
-         {{PC_MOVE, {0, 0}}, {PC_BEZIER, {0.5, 0.25, 0.5, 0.75, 1, 1}}, {PC_STROKE, {}}}, 0},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {0, 0}}, {PC_BEZIER, {0.5, 0.25, 0.5, 0.75, 1, 1}}, {PC_STROKE, {}}}, 0},
         {"curve of four equal offsets is straight",
          [] { double dx[] = {1, 1, 1, 1}, dy[] = {0, 0, 0, 0}; g_curve(dx, dy, 4); g_rline(0, 1); },
-         {{PC_MOVE, {0, 0}}, {PC_BEZIER, {0.5, 0, 0.5, 0, 1, 0}}, {PC_STROKE, {}},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {0, 0}}, {PC_BEZIER, {0.5, 0, 0.5, 0, 1, 0}}, {PC_STROKE, {}},
           {PC_BEZIER, {1.5, 0, 1.5, 0, 2, 0}}, {PC_STROKE, {}}, {PC_DLINE, {2, 1}}}, 0},
         {"curve of two offsets draws nothing",
          [] { double dx[] = {1, 1}, dy[] = {0, 1}; g_curve(dx, dy, 2); },
@@ -217,9 +217,9 @@ TEST_F(Gfx, ArcPiecesSpanAtMostSixtyDegrees) {
     }
     // 350 to 10 passes through 0 degrees: starts at 350, ends at 10.
     auto rs = picture([] { g_arc(1, 350, 10, 0, 0); });
-    ASSERT_EQ(rs.size(), 3u);
-    EXPECT_NEAR(rs[0].ops[1], std::sin(-10 * M_PI / 180), 1e-6);
-    EXPECT_NEAR(rs[1].ops[5], std::sin(10 * M_PI / 180), 1e-6);
+    ASSERT_EQ(rs.size(), 4u);   // newpath, move, bezier, stroke
+    EXPECT_NEAR(rs[1].ops[1], std::sin(-10 * M_PI / 180), 1e-6);
+    EXPECT_NEAR(rs[2].ops[5], std::sin(10 * M_PI / 180), 1e-6);
 }
 
 TEST_F(Gfx, TwoFilledCirclesEachStartANewPath) {

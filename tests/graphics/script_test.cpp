@@ -84,10 +84,10 @@ TEST(GfxScripts, DrawingCommandsWriteTheirRecords) {
           {PC_MOVE, {0, 0}}, {PC_DLINE, {1, 1}}}},
         {"curve through points",
          "size 10 10\ncurve 1 0 1 1 1 0\n",
-         {{PC_MOVE, {0, 0}}, {PC_BEZIER, {0.5, 0.25, 0.5, 0.75, 1, 1}}, {PC_STROKE, {}}}},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {0, 0}}, {PC_BEZIER, {0.5, 0.25, 0.5, 0.75, 1, 1}}, {PC_STROKE, {}}}},
         {"relative bezier",
          "size 10 10\namove 1 1\nrbezier 1 1 2 1 3 0\n",
-         {{PC_MOVE, {1, 1}}, {PC_BEZIER, {2, 2, 3, 2, 4, 1}}, {PC_STROKE, {}}}},
+         {{PC_NEWPATH, {}}, {PC_MOVE, {1, 1}}, {PC_BEZIER, {2, 2, 3, 2, 4, 1}}, {PC_STROKE, {}}}},
         {"clip block",
          "size 10 10\nbegin clip\nbegin path clip\namove 1 1\naline 2 2\nend path\nend clip\n",
          {{PC_SAVECLIP, {}}, {PC_NEWPATH, {}}, {PC_MOVE, {1, 1}}, {PC_LINE, {2, 2}}, {PC_CLIP, {}},
@@ -148,3 +148,20 @@ TEST(GfxScripts, OutputThatCannotBeWrittenFailsTheRun) {
 }
 
 }  // namespace
+
+// A curve drawn after a clipped stretch must not stroke the clipped shape's
+// outline again: a direct-mode curve starts from an empty path.
+TEST(GfxScripts, CurveAfterClipStartsAFreshPath) {
+    run_result r = test_dviqov("size 10 10\nbegin clip\nbegin path clip\namove 6 1\nrline 3 0\nrline 0 3\n"
+                               "closepath\nend path\namove 6 1\ncircle 2 fill blue\nend clip\n"
+                               "amove 3 8\nrbezier 1 1 2 -1 3 0\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto recs = test_read_dvi(r.dir + "/out.dvi");
+    size_t restore = 0;
+    for (size_t i = 0; i < recs.size(); i++)
+        if (recs[i].code == PC_RESTORECLIP) restore = i;
+    ASSERT_GT(restore, 0u);
+    ASSERT_GE(recs.size(), restore + 3);
+    EXPECT_EQ(recs[restore + 1].code, PC_NEWPATH);
+    EXPECT_EQ(recs[restore + 2].code, PC_MOVE);
+}
