@@ -415,21 +415,20 @@ void fill_path() {
 // Reading
 // ---------------------------------------------------------------------------
 struct et_reader {
-    FILE *in = nullptr;
+    pc_reader in;           // the file, read in blocks
     long pos = 0;           // byte offset of the next cell
     bool end = false;       // a read ran into the end of the file
     bool cut = false;       // the file ends inside a cell or a record
 };
 
 bool get_cell(et_reader *r, unsigned char c[4]) {
-    size_t n = std::fread(c, 1, 4, r->in);
+    int n = pc_reader_get(&r->in, c);
     if (n == 4) {
         r->pos += 4;
         return true;
     }
     if (n > 0) r->cut = true;
     r->end = true;
-    std::memset(c, 0, 4);
     return false;
 }
 
@@ -510,7 +509,7 @@ const unsigned char *et_raster(int *nx, int *ny, long *stride) {
 int et_draw_file(FILE *in, int debug) {
     et.debug = debug;
     et_reader rd;
-    rd.in = in;
+    pc_reader_init(&rd.in, in);
     bool first = true;
     for (;;) {
         unsigned char c[4];

@@ -278,12 +278,15 @@ static void do_key(char **tk, int ntk) {
     }
 }
 
-// Split a word at commas.
+// Split a word at commas. A comma inside brackets belongs to its piece, so
+// a colour list can hold colour expressions: RED,CVTRGB(0.6,0,0),GREY50.
 static int split_commas(const char *w, std::string *parts, int max) {
-    int n = 0;
+    int n = 0, depth = 0;
     std::string cur;
     for (const char *p = w;; p++) {
-        if (*p == ',' || *p == 0) {
+        if (*p == '(') depth++;
+        if (*p == ')' && depth > 0) depth--;
+        if ((*p == ',' && depth == 0) || *p == 0) {
             if (n < max) parts[n] = cur;
             n++;
             cur.clear();

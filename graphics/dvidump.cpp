@@ -48,7 +48,9 @@ int main(int argc, char **argv) {
     int status = 0;
     long ncell = 0;   // cells read so far
     unsigned char cell[4];
-    while (pc_read_cell(f, cell)) {
+    static pc_reader in;
+    pc_reader_init(&in, f);
+    while (pc_reader_cell(&in, cell)) {
         long at = ncell++;
         int32_t code = pc_get_int(cell);
         const pc_record_info *info = old ? pc_old_info(code) : pc_info(code);
@@ -59,7 +61,7 @@ int main(int argc, char **argv) {
         }
         std::printf("%d %s", code, info->name);
         for (const char *k = info->ops; *k; ++k) {
-            if (!pc_read_cell(f, cell)) {
+            if (!pc_reader_cell(&in, cell)) {
                 std::printf(" (record cut short by the end of the file)");
                 status = 2;
                 break;

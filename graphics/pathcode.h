@@ -127,3 +127,49 @@ inline float pc_get_float(const unsigned char in[4]) {
 inline bool pc_read_cell(FILE *f, unsigned char cell[4]) {
     return std::fread(cell, 1, 4, f) == 4;
 }
+
+// A reader of cells that takes the file in blocks: one fread a block instead
+// of one a cell. It gives the same cells, in the same order, as
+// pc_read_cell; a file that ends inside a cell yields the bytes that were
+// there. Nothing else may read the stream while the reader is in use (the
+// reader holds bytes ahead of the stream's position).
+struct pc_reader {
+    FILE *f;
+    size_t at, len;             // next byte in buf, bytes held
+    unsigned char buf[16384];
+};
+
+inline void pc_reader_init(pc_reader *r, FILE *f) {
+    r->f = f;
+    r->at = r->len = 0;
+}
+
+// The next cell into cell; returns the bytes it got: 4 for a whole cell,
+// fewer (0..3) at the end of the file, where the missing bytes are 0.
+inline int pc_reader_get(pc_reader *r, unsigned char cell[4]) {
+    if (r->len - r->at < 4) {
+        // Keep the bytes left over, then fill the rest of the block.
+        size_t keep = r->len - r->at;
+        std::memmove(r->buf, r->buf + r->at, keep);
+        r->at = 0;
+        r->len = keep;
+        while (r->len < 4) {
+            size_t got = r->f ? std::fread(r->buf + r->len, 1, sizeof r->buf - r->len, r->f) : 0;
+            if (got == 0) break;
+            r->len += got;
+        }
+        if (r->len < 4) {
+            int n = (int)r->len;
+            std::memset(cell, 0, 4);
+            std::memcpy(cell, r->buf, r->len);
+            r->at = r->len = 0;
+            return n;
+        }
+    }
+    std::memcpy(cell, r->buf + r->at, 4);
+    r->at += 4;
+    return 4;
+}
+
+// The next whole cell; false at the end of the file (or a short cell).
+inline bool pc_reader_cell(pc_reader *r, unsigned char cell[4]) { return pc_reader_get(r, cell) == 4; }

@@ -36,6 +36,9 @@ const unsigned short pat_grid4[16] = {0x0303, 0x0303, 0xCFC0, 0xCFC0, 0x3FF0, 0x
 const unsigned short pat_grid5[16] = {0x0300, 0x0300, 0x0300, 0x0300, 0x0CC0, 0x0CC0, 0xF03F, 0xF03F,
                                       0x0003, 0x0003, 0x0003, 0x0003, 0xC00C, 0xC00C, 0x3FF0, 0x3FF0};
 
+const unsigned short *const bmp_patterns[10] = {pat_shade1, pat_shade2, pat_shade3, pat_shade4, pat_shade5,
+                                                 pat_grid1,  pat_grid2,  pat_grid3,  pat_grid4,  pat_grid5};
+
 void bmp_die(const char *message) {
     std::fputs(message, stdout);
     std::fflush(stdout);
@@ -334,6 +337,23 @@ static int step_of(double f) {
     return (int)f;
 }
 
+int bmp_pattern_of(int r, int g, int bl) {
+    int p = -1;
+    if (g == 0 && bl == 32) p = 0;     // shade1
+    if (g == 0 && bl == 12) p = 0;     // shade1
+    if (g == 0 && bl == 16) p = 1;     // shade2
+    if (r == 5 && bl == 32) p = 2;     // shade3
+    if (g == 0 && bl == 64) p = 3;     // shade4
+    if (g == 0 && bl == 96) p = 4;     // shade5
+    if (g == 32 && bl == 32) p = 5;    // grid1
+    if (g == 15 && bl == 15) p = 5;    // grid1
+    if (g == 16 && bl == 16) p = 6;    // grid2
+    if (g == 32 && bl == 32) p = 7;    // grid3
+    if (g == 64 && bl == 64) p = 8;    // grid4
+    if (g == 96 && bl == 96) p = 9;    // grid5
+    return p;
+}
+
 void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind) {
     // CLEAR paints nothing: keep the paper where it falls.
     b->noink = kind == 255;
@@ -344,21 +364,9 @@ void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind) {
     if (kind >= 2 && kind <= 6) {
         static const int kind_ink[7] = {0, 0, 0, 1, 2, 4, 3};
         int v = b->iscolor ? kind_ink[kind] : 0;
-        const unsigned short *pat = nullptr;
-        if (g == 0 && bl == 32) pat = pat_shade1;
-        if (g == 0 && bl == 12) pat = pat_shade1;
-        if (g == 0 && bl == 16) pat = pat_shade2;
-        if (r == 5 && bl == 32) pat = pat_shade3;
-        if (g == 0 && bl == 64) pat = pat_shade4;
-        if (g == 0 && bl == 96) pat = pat_shade5;
-        if (g == 32 && bl == 32) pat = pat_grid1;
-        if (g == 15 && bl == 15) pat = pat_grid1;
-        if (g == 16 && bl == 16) pat = pat_grid2;
-        if (g == 32 && bl == 32) pat = pat_grid3;
-        if (g == 64 && bl == 64) pat = pat_grid4;
-        if (g == 96 && bl == 96) pat = pat_grid5;
-        if (pat) {
-            bmp_ink16(b, pat, v);
+        int p = bmp_pattern_of(r, g, bl);
+        if (p >= 0) {
+            bmp_ink16(b, bmp_patterns[p], v);
             return;
         }
         // A pattern of no known shape is painted as the grey of its values.

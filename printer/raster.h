@@ -90,6 +90,10 @@ void bmp_lwidth(bitmap *b, int w);
 void bmp_lstyle(bitmap *b, uint32_t word, int dotlen);
 
 void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind);
+// The hatch or grid pattern that a pattern colour (kinds 2 to 6) with the
+// values r, g, bl draws: an index into bmp_patterns, -1 when they fit none.
+// The tests are applied in order, a later match replacing an earlier one.
+int bmp_pattern_of(int r, int g, int bl);
 void bmp_color(bitmap *b, int v);
 void bmp_ink4(bitmap *b, unsigned word, int v);
 void bmp_ink16(bitmap *b, const unsigned short *pattern, int v);
@@ -105,3 +109,5 @@ int bmp_clipline(bitmap *b, int *x1, int *y1, int *x2, int *y2);
 extern const unsigned short grey_bits[17];
 extern const unsigned short pat_shade1[16], pat_shade2[16], pat_shade3[16], pat_shade4[16],
     pat_shade5[16], pat_grid1[16], pat_grid2[16], pat_grid3[16], pat_grid4[16], pat_grid5[16];
+// The ten patterns in the order of bmp_pattern_of: shade1..shade5, grid1..grid5.
+extern const unsigned short *const bmp_patterns[10];

@@ -13,6 +13,7 @@
 // State of the file being read.
 static struct {
     FILE *inf;
+    pc_reader in;               // inf, read in blocks
     int file_end;               // a read ran into the end of the file
     long cells;                 // cells read so far
     pix_fit fit;
@@ -32,6 +33,7 @@ void pix_reset(void) {
     if (rd.bb) bmp_close(rd.bb);
     rd.bb = nullptr;
     rd.inf = nullptr;
+    pc_reader_init(&rd.in, nullptr);
     rd.file_end = 0;
     rd.cells = 0;
     rd.fit = pix_fit{};
@@ -54,7 +56,7 @@ const pix_fit *pix_get_fit(void) { return &rd.fit; }
 // ---------------------------------------------------------------------------
 static int32_t getl(void) {
     unsigned char c[4];
-    if (rd.file_end || !pc_read_cell(rd.inf, c)) {
+    if (rd.file_end || !pc_reader_cell(&rd.in, c)) {
         rd.file_end = 1;
         return 0;
     }
@@ -64,7 +66,7 @@ static int32_t getl(void) {
 
 static float getf(void) {
     unsigned char c[4];
-    if (rd.file_end || !pc_read_cell(rd.inf, c)) {
+    if (rd.file_end || !pc_reader_cell(&rd.in, c)) {
         rd.file_end = 1;
         return 0;
     }
@@ -296,6 +298,7 @@ static void line_mark(void) {
 
 bitmap *draw_records(FILE *inf) {
     rd.inf = inf;
+    pc_reader_init(&rd.in, inf);
     while (!rd.file_end) {
         int32_t v = getl();
         if (rd.file_end) break;

@@ -44,14 +44,12 @@ constexpr double VEC_DOT_CM = 2.54 / 150.0;
 constexpr double VEC_DOT_PT = 72.0 / 150.0;
 constexpr double VEC_PT_PER_CM = 72.0 / 2.54;
 
-const unsigned short *const vec_patterns[10] = {pat_shade1, pat_shade2, pat_shade3, pat_shade4, pat_shade5,
-                                                 pat_grid1,  pat_grid2,  pat_grid3,  pat_grid4,  pat_grid5};
-
 }  // namespace
 
 // State of the picture being written.
 static struct {
     FILE *inf, *outf;
+    pc_reader in;               // inf, read in blocks
     int kind;                   // VEC_EPS or VEC_SVG
     int file_end;               // a read ran into the end of the file
     long cells;                 // cells read so far
@@ -108,24 +106,11 @@ static std::string clean_title(const char *t, int xml) {
 // ---------------------------------------------------------------------------
 // Colours and patterns
 // ---------------------------------------------------------------------------
-// The hatch or grid pattern of a pattern colour (index into vec_patterns),
+// The hatch or grid pattern of a pattern colour (index into bmp_patterns),
 // chosen by the same tests as the printers' ink; -1 when none fits.
 static int pattern_of(int r, int g, int b, int kind) {
     if (kind < 2 || kind > 6) return -1;
-    int p = -1;
-    if (g == 0 && b == 32) p = 0;
-    if (g == 0 && b == 12) p = 0;
-    if (g == 0 && b == 16) p = 1;
-    if (r == 5 && b == 32) p = 2;
-    if (g == 0 && b == 64) p = 3;
-    if (g == 0 && b == 96) p = 4;
-    if (g == 32 && b == 32) p = 5;
-    if (g == 15 && b == 15) p = 5;
-    if (g == 16 && b == 16) p = 6;
-    if (g == 32 && b == 32) p = 7;
-    if (g == 64 && b == 64) p = 8;
-    if (g == 96 && b == 96) p = 9;
-    return p;
+    return bmp_pattern_of(r, g, b);
 }
 
 // The ink of a pattern kind: 2 black, 3 red, 4 green, 5 blue, 6 yellow.
@@ -136,7 +121,7 @@ static void pattern_ink(int kind, double rgb[3]) {
 
 static double pattern_cover(int p) {
     int n = 0;
-    for (int i = 0; i < 16; i++) n += __builtin_popcount(vec_patterns[p][i]);
+    for (int i = 0; i < 16; i++) n += __builtin_popcount(bmp_patterns[p][i]);
     return n / 256.0;
 }
 
@@ -200,7 +185,7 @@ static std::string svg_paint(void) {
         s += d;
         s += ")\"><rect width=\"16\" height=\"16\" fill=\"#ffffff\"/><path fill=\"" + hex_rgb(ink) + "\" d=\"";
         for (int j = 0; j < 16; j++) {
-            unsigned w = vec_patterns[p][15 - j];
+            unsigned w = bmp_patterns[p][15 - j];
             for (int c = 0; c < 16;) {
                 if (!(w & (0x8000u >> c))) { c++; continue; }
                 int e = c;
@@ -460,7 +445,7 @@ static void eps_begin(const char *title) {
     s += ' ';
     num(s, -VEC_DOT_PT);
     s += "] makepattern } bind def\n/qpats qlev2 { [\n";
-    for (const unsigned short *pat : vec_patterns) {
+    for (const unsigned short *pat : bmp_patterns) {
         char hex[80];
         char *h = hex;
         *h++ = '<';
@@ -510,7 +495,7 @@ static void picture_end(void) {
 // ---------------------------------------------------------------------------
 static uint32_t getcell(void) {
     unsigned char c[4];
-    if (vs.file_end || !pc_read_cell(vs.inf, c)) {
+    if (vs.file_end || !pc_reader_cell(&vs.in, c)) {
         vs.file_end = 1;
         return 0;
     }
@@ -544,6 +529,7 @@ static double length_of(float v) {
 
 static void reset(FILE *inf, FILE *outf, int kind) {
     vs.inf = inf;
+    pc_reader_init(&vs.in, inf);
     vs.outf = outf;
     vs.kind = kind;
     vs.file_end = 0;

@@ -158,4 +158,19 @@ TEST(AbortDeath, NoticeAlwaysAdviceOnlyForMemory) {
     EXPECT_EQ(out.substr(out.size() - 30), "File is now saved (hopefully)\n") << out;
 }
 
+// The fuzz targets run many inputs in one process: with qov_abort_throws set
+// a fatal stop comes back as an exception, every time.
+TEST(Abort, ThrowsInsteadOfEndingWhenAsked) {
+    qov_abort_throws = 1;
+    for (int i = 0; i < 2; i++) {
+        try {
+            qov_abort("Loop in text macros\n");
+            ADD_FAILURE() << "qov_abort returned";
+        } catch (const qov_abort_exit &e) {
+            EXPECT_STREQ(e.message, "Loop in text macros\n");
+        }
+    }
+    qov_abort_throws = 0;
+}
+
 }  // namespace

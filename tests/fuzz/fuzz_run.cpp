@@ -11,8 +11,8 @@
 #include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
+#include "text/boxes.h"
 #include "tests/fuzz/fuzz_common.h"
-#include "tests/fuzz/pending_fuzz.h"
 
 // A run that goes on for more than 0.3 s of processor time is stopped
 // the way Ctrl-C stops it: the interrupt sets abort_flag, which the compile

@@ -22,23 +22,9 @@ namespace {
     EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
 
 
-// An integer cell as test_read_dvi gives it back.
-double W(uint32_t word) { return static_cast<double>(static_cast<int32_t>(word)); }
+double W(uint32_t word) { return test_word(word); }
 
-std::string show(const std::vector<dvi_record> &rs) {
-    std::string s;
-    for (const dvi_record &r : rs) {
-        const pc_record_info *info = pc_info(r.code);
-        s += info ? info->name : "??";
-        for (double v : r.ops) {
-            char b[32];
-            std::snprintf(b, sizeof b, " %.6g", v);
-            s += b;
-        }
-        s += "\n";
-    }
-    return s;
-}
+std::string show(const std::vector<dvi_record> &rs) { return test_show_records(rs); }
 
 // Same codes and operands; floats compared after narrowing to 32 bits, or
 // within tol when the expected values are only given to a few decimals.
@@ -65,14 +51,12 @@ const std::vector<dvi_record> kStart = {
 
 class Gfx : public ::testing::Test {
 protected:
-    std::string dir, home;
+    test_scratch scratch;
+    std::string dir;   // the scratch folder the pictures are written in
 
     void SetUp() override {
-        char buf[4096];
-        home = getcwd(buf, sizeof buf) ? buf : "/";
-        dir = test_tmpdir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(scratch.enter());
+        dir = scratch.dir;
         font_set_dir(QOV_BUILD_BIN "/font");   // a picture loads font 1's metrics
     }
     void TearDown() override {
@@ -82,7 +66,7 @@ protected:
         g_set_path(0);
         testing::internal::GetCapturedStdout();
         font_set_dir(nullptr);
-        if (chdir(home.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home;
+        if (!scratch.leave()) ADD_FAILURE() << "cannot go back to " << scratch.home;
     }
 
     // Open a 10 x 10 picture, draw, close; the records after the opening five

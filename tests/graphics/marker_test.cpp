@@ -29,19 +29,16 @@ size_t occurrences(const std::string &text, const std::string &part) {
 
 class Markers : public ::testing::Test {
 protected:
-    std::string dir, home;
+    test_scratch scratch;
     void SetUp() override {
-        char buf[4096];
-        home = getcwd(buf, sizeof buf) ? buf : "/";
-        dir = test_tmpdir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(scratch.enter());
         font_set_dir(QOV_BUILD_BIN "/font");
         g_marker_reset();
     }
     void TearDown() override {
         g_marker_reset();
         font_set_dir(nullptr);
-        if (chdir(home.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home;
+        if (!scratch.leave()) ADD_FAILURE() << "cannot go back to " << scratch.home;
     }
     // The records of a 10 x 10 picture drawn by draw.
     std::vector<dvi_record> picture(const std::function<void()> &draw) {
@@ -50,7 +47,7 @@ protected:
         draw();
         g_close();
         testing::internal::GetCapturedStdout();
-        return test_read_dvi(dir + "/out.dvi");
+        return test_read_dvi(scratch.dir + "/out.dvi");
     }
 };
 

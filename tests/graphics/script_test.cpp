@@ -17,22 +17,9 @@ namespace {
 #define EXPECT_HAS(text, part) \
     EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
 
-double W(uint32_t word) { return static_cast<double>(static_cast<int32_t>(word)); }
+double W(uint32_t word) { return test_word(word); }
 
-std::string show(const std::vector<dvi_record> &rs) {
-    std::string s;
-    for (const dvi_record &r : rs) {
-        const pc_record_info *info = pc_info(r.code);
-        s += info ? info->name : "??";
-        for (double v : r.ops) {
-            char b[32];
-            std::snprintf(b, sizeof b, " %.6g", v);
-            s += b;
-        }
-        s += "\n";
-    }
-    return s;
-}
+std::string show(const std::vector<dvi_record> &rs) { return test_show_records(rs); }
 
 bool same_records(const std::vector<dvi_record> &got, const std::vector<dvi_record> &want) {
     if (got.size() != want.size()) return false;

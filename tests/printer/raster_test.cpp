@@ -130,6 +130,28 @@ TEST(Raster, InkFromColourRecords) {
     bmp_close(b);
 }
 
+TEST(Raster, NamedPatternColoursPickTheirPattern) {
+    // Values of the named pattern colours (bytes red, green, blue); later
+    // tests override earlier ones, so SHADE3 is not SHADE and GRID3 not GRID1.
+    struct {
+        const char *name;
+        int r, g, b;
+        const unsigned short *pat;
+    } cases[] = {
+        {"SHADE", 0, 0, 0x20, pat_shade1},   {"SHADE1", 4, 0, 0x0C, pat_shade1},
+        {"SHADE2", 0, 0, 0x10, pat_shade2},  {"SHADE3", 5, 0, 0x20, pat_shade3},
+        {"SHADE4", 0x10, 0, 0x40, pat_shade4}, {"SHADE5", 0x20, 0, 0x60, pat_shade5},
+        {"GRID1", 4, 0x0F, 0x0F, pat_grid1}, {"GRID2", 0, 0x10, 0x10, pat_grid2},
+        {"GRID", 0, 0x20, 0x20, pat_grid3},  {"GRID3", 5, 0x20, 0x20, pat_grid3},
+        {"GRID4", 0x10, 0x40, 0x40, pat_grid4}, {"GRID5", 0x20, 0x60, 0x60, pat_grid5},
+        {"RSHADE1", 4, 0x0C, 0, nullptr},    {"RSHADE4", 0x10, 0x40, 0, nullptr},
+    };
+    for (auto c : cases) {
+        int p = bmp_pattern_of(c.r, c.g, c.b);
+        EXPECT_EQ(p < 0 ? nullptr : bmp_patterns[p], c.pat) << c.name;
+    }
+}
+
 TEST(Raster, CompressedRowsHoldTheSamePicture) {
     bitmap *p = bmp_open(300, 200, 0, 0);
     bitmap *c = bmp_open(300, 200, 1, 0);

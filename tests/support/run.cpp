@@ -86,3 +86,27 @@ std::string test_dump_dvi(const std::string &path, bool old) {
     }
     return s;
 }
+
+std::string test_show_records(const std::vector<dvi_record> &rs) {
+    std::string s;
+    for (const dvi_record &r : rs) {
+        const pc_record_info *info = pc_info(r.code);
+        s += info ? info->name : "??";
+        for (double v : r.ops) {
+            char b[32];
+            std::snprintf(b, sizeof b, " %.6g", v);
+            s += b;
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+bool test_scratch::enter() {
+    char buf[4096];
+    home = getcwd(buf, sizeof buf) ? buf : "/";
+    dir = test_tmpdir();
+    return !dir.empty() && chdir(dir.c_str()) == 0;
+}
+
+bool test_scratch::leave() { return chdir(home.c_str()) == 0; }

@@ -2,6 +2,7 @@
 // and look at what it printed and wrote.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,15 @@ struct dvi_record {
 std::vector<dvi_record> test_read_dvi(const std::string &path, bool old = false);
 // The records as text, one per line: "name op op ..." with %g operands.
 std::string test_dump_dvi(const std::string &path, bool old = false);
+// Current-revision records as text, one per line, operands with %.6g.
+std::string test_show_records(const std::vector<dvi_record> &rs);
+// An integer cell (such as a dash word) as test_read_dvi gives it back.
+inline double test_word(uint32_t word) { return static_cast<double>(static_cast<int32_t>(word)); }
+
+// A scratch folder to work in: enter() makes a fresh one and goes there
+// (false when it cannot), leave() goes back where the test started.
+struct test_scratch {
+    std::string dir, home;
+    bool enter();
+    bool leave();
+};

@@ -183,18 +183,15 @@ TEST(Arrows, ArrowStartAndBothPutHeadsAtTheirEnds) {
 // with can_fillpath cleared.
 class OpenArrows : public ::testing::Test {
 protected:
-    std::string dir, home;
+    test_scratch scratch;
     void SetUp() override {
-        char buf[4096];
-        home = getcwd(buf, sizeof buf) ? buf : "/";
-        dir = test_tmpdir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(scratch.enter());
         font_set_dir(QOV_BUILD_BIN "/font");
     }
     void TearDown() override {
         can_fillpath = 0;
         font_set_dir(nullptr);
-        if (chdir(home.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home;
+        if (!scratch.leave()) ADD_FAILURE() << "cannot go back to " << scratch.home;
     }
 };
 
@@ -212,7 +209,7 @@ TEST_F(OpenArrows, BarbsAtTenDegreesHalfTheTextHeightLong) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 1);
-    std::string dump = test_dump_dvi(dir + "/out.dvi");
+    std::string dump = test_dump_dvi(scratch.dir + "/out.dvi");
     EXPECT_TRUE(has(dump, "move 1 1\ndline 1.19696 1.03473\nmove 1 1\ndline 1.19696 0.96527\n"
                           "move 1 1\ndline 3 1\n"
                           "dline 2.80304 0.965271\nmove 3 1\ndline 2.80304 1.03473\n"))
