@@ -107,8 +107,10 @@ void window_set(void) {
     }
     if (gr.xx[1].log) log_fix(&gr.wxmin, &gr.wxmax, 1);
     if (gr.xx[2].log) log_fix(&gr.wymin, &gr.wymax, 1);
+    // A log x2 or y2 axis over a linear x or y window has not been told
+    // about its minimum yet.
     for (int t = 1; t <= 4; t++)
-        if (gr.xx[t].log) log_fix(&gr.xx[t].min, &gr.xx[t].max, 0);
+        if (gr.xx[t].log) log_fix(&gr.xx[t].min, &gr.xx[t].max, t > 2 && !gr.xx[t - 2].log);
 }
 
 void graph_publish(void) {
