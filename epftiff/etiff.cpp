@@ -164,8 +164,10 @@ void stroke_path() {
                 if (t > 3) pieces = 20;
                 if (t < 0.5f) pieces = 5;
                 if (t < 0.3f) pieces = 3;
+                // From u = 0: the first piece is the start point itself
+                // (one dot, one bit of the dash word).
                 float px = p[0], py = p[1];
-                for (int j = 1; j <= pieces; j++) {
+                for (int j = 0; j <= pieces; j++) {
                     float x, y;
                     bezier_point(p, (float)j / (float)pieces, &x, &y);
                     draw_linef(px, py, x, y);

@@ -137,19 +137,16 @@ void bmp_pmove(bitmap *b, int x, int y) {
 
 void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
     if (bmp_debug) std::printf("pbezier, %d %d   %d %d   %d %d   %d %d \n", x0, y0, x1, y1, x2, y2, x3, y3);
-    long long t = std::llabs((long long)x3 - x0) + std::llabs((long long)y3 - y0);
-    if (t <= 2) {
+    bmp_cubic c;
+    bmp_cubic_init(&c, x0, y0, x1, y1, x2, y2, x3, y3);
+    if (c.steps == 0) {
         bmp_pline(b, x3, y3);
         return;
     }
-    int steps = t > 29 ? 20 : 10;
-    if (t < 10) steps = 5;
-    if (t < 5) steps = 3;
-    float cx = 3.0f * ((float)x1 - x0), bx = 3.0f * ((float)x2 - x1) - cx, ax = ((float)x3 - x0) - cx - bx;
-    float cy = 3.0f * ((float)y1 - y0), by = 3.0f * ((float)y2 - y1) - cy, ay = ((float)y3 - y0) - cy - by;
-    for (int j = 0; j <= steps; j++) {
-        float u = (float)j / steps;
-        bmp_pline(b, (int)(ax * u * u * u + bx * u * u + cx * u + x0), (int)(ay * u * u * u + by * u * u + cy * u + y0));
+    for (int j = 0; j <= c.steps; j++) {
+        int x, y;
+        bmp_cubic_point(&c, j, &x, &y);
+        bmp_pline(b, x, y);
     }
 }
 

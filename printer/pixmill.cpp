@@ -114,7 +114,11 @@ int main(int argc, char **argv) {
         dev_flip = 0;
         dev_wide = 0;
     }
-    std::string lower = outbitname;
+    // The name that will be written: for the preview the .epf name.
+    char written[1024];
+    if (dev_type == DEV_WP) epf_change_ext(outbitname, ".epf", written, sizeof written);
+    else std::snprintf(written, sizeof written, "%s", outbitname);
+    std::string lower = written;
     for (char &c : lower) c = (char)std::tolower((unsigned char)c);
     if (lower.find(".qov") != std::string::npos) {
         std::printf("Will not erase a .qov file\n");
@@ -126,9 +130,7 @@ int main(int argc, char **argv) {
     }
     if (dev_type == DEV_WP) {
         // The .epf writer opens (and names) its file itself.
-        char epf[1024];
-        epf_change_ext(outbitname, ".epf", epf, sizeof epf);
-        std::printf("Writing output to file {%s} \n", epf);
+        std::printf("Writing output to file {%s} \n", written);
     } else if (dev_type != DEV_SCREEN || outbitname[0]) {
         open_outbit(outbitname);
     }

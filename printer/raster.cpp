@@ -292,22 +292,43 @@ void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
     }
 }
 
-void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+    c->x0 = x0;
+    c->y0 = y0;
+    c->x3 = x3;
+    c->y3 = y3;
     long long t = std::llabs((long long)x3 - x0) + std::llabs((long long)y3 - y0);
-    if (t <= 2) {
+    c->steps = 0;
+    if (t > 2) {
+        c->steps = t > 29 ? 20 : 10;
+        if (t < 10) c->steps = 5;
+        if (t < 5) c->steps = 3;
+    }
+    c->cx = 3.0f * ((float)x1 - x0);
+    c->bx = 3.0f * ((float)x2 - x1) - c->cx;
+    c->ax = ((float)x3 - x0) - c->cx - c->bx;
+    c->cy = 3.0f * ((float)y1 - y0);
+    c->by = 3.0f * ((float)y2 - y1) - c->cy;
+    c->ay = ((float)y3 - y0) - c->cy - c->by;
+}
+
+void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
+    float u = (float)j / c->steps;
+    *x = (int)(c->ax * u * u * u + c->bx * u * u + c->cx * u + c->x0);
+    *y = (int)(c->ay * u * u * u + c->by * u * u + c->cy * u + c->y0);
+}
+
+void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+    bmp_cubic c;
+    bmp_cubic_init(&c, x0, y0, x1, y1, x2, y2, x3, y3);
+    if (c.steps == 0) {
         bmp_line(b, x0, y0, x3, y3);
         return;
     }
-    int steps = t > 29 ? 20 : 10;
-    if (t < 10) steps = 5;
-    if (t < 5) steps = 3;
-    float cx = 3.0f * ((float)x1 - x0), bx = 3.0f * ((float)x2 - x1) - cx, ax = ((float)x3 - x0) - cx - bx;
-    float cy = 3.0f * ((float)y1 - y0), by = 3.0f * ((float)y2 - y1) - cy, ay = ((float)y3 - y0) - cy - by;
     int px = x0, py = y0;
-    for (int j = 0; j <= steps; j++) {
-        float u = (float)j / steps;
-        int nx = (int)(ax * u * u * u + bx * u * u + cx * u + x0);
-        int ny = (int)(ay * u * u * u + by * u * u + cy * u + y0);
+    for (int j = 0; j <= c.steps; j++) {
+        int nx, ny;
+        bmp_cubic_point(&c, j, &nx, &ny);
         bmp_line(b, px, py, nx, ny);
         px = nx;
         py = ny;
@@ -369,7 +390,10 @@ void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind) {
             bmp_ink16(b, bmp_patterns[p], v);
             return;
         }
-        // A pattern of no known shape is painted as the grey of its values.
+        // A pattern of no known shape is painted as the grey of its values
+        // (in colour too: its values are pattern parameters, not a colour).
+        bmp_ink4(b, grey_bits[m], 0);
+        return;
     }
     if ((r == g && g == bl) || !b->iscolor) {
         bmp_ink4(b, grey_bits[m], 0);

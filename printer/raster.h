@@ -86,6 +86,19 @@ int bmp_getpixel(bitmap *b, int x, int y);
 
 void bmp_line(bitmap *b, int x1, int y1, int x2, int y2);
 void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
+
+// A cubic Bezier flattened into whole-dot points, as the stroke and the
+// polygon fill share it: steps is 0 when the ends are at most 2 dots apart
+// (one straight piece to the end), else 20 (ends more than 29 dots apart),
+// 10, 5 (under 10) or 3 (under 5); point j (0..steps) is the cubic at
+// u = j / steps in single precision, truncated to dots.
+struct bmp_cubic {
+    int x0, y0, x3, y3;
+    int steps;
+    float ax, bx, cx, ay, by, cy;
+};
+void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
+void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y);
 void bmp_lwidth(bitmap *b, int w);
 void bmp_lstyle(bitmap *b, uint32_t word, int dotlen);
 

@@ -19,7 +19,7 @@ static struct {
     pix_fit fit;
     int fit_done;
     float cur_lwidth;           // last line width, cm
-    uint32_t cur_lstyle;        // last dash word
+    uint32_t cur_lstyle = PC_SOLID_WORD;  // last dash word; solid until a dash record
     float cur_dashlen;          // last dash unit, cm
     bitmap *bb;                 // the raster, from the size record on
     std::vector<int> path;      // the path buffer
@@ -64,13 +64,10 @@ static int32_t getl(void) {
     return pc_get_int(c);
 }
 
+// A float cell: the same four bytes read as a float (0 at the end).
 static float getf(void) {
     unsigned char c[4];
-    if (rd.file_end || !pc_reader_cell(&rd.in, c)) {
-        rd.file_end = 1;
-        return 0;
-    }
-    rd.cells++;
+    pc_put_int(c, getl());
     return pc_get_float(c);
 }
 
@@ -125,7 +122,10 @@ void pix_path_bezier(int x1, int y1, int x2, int y2, int x3, int y3) { path_put(
 void pix_path_closepath(void) { path_put({4}); }
 void pix_path_free(void) { rd.path.clear(); }
 
-void pix_path_stroke(void) {
+// Send the path buffer to the raster, walking it with the current point
+// and the subpath start: as strokes (edges 0), or as polygon edges for a
+// fill or clip (edges 1; a closepath then adds the edge back to the start).
+static void path_walk(int edges) {
     bitmap *b = rd.bb;
     bmp_newpath(b);
     const std::vector<int> &p = rd.path;
@@ -135,22 +135,39 @@ void pix_path_stroke(void) {
         case 1:
             cx = sx = p[i + 1];
             cy = sy = p[i + 2];
+            if (edges) bmp_pmove(b, cx, cy);
             i += 3;
             break;
         case 2:
-            bmp_line(b, cx, cy, p[i + 1], p[i + 2]);
+            if (edges) {
+                if (gdebug) std::printf("pline %d %d \n", p[i + 1], p[i + 2]);
+                bmp_pline(b, p[i + 1], p[i + 2]);
+            } else {
+                bmp_line(b, cx, cy, p[i + 1], p[i + 2]);
+            }
             cx = p[i + 1];
             cy = p[i + 2];
             i += 3;
             break;
         case 3:
-            bmp_bezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
+            if (edges) {
+                if (gdebug)
+                    std::printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
+                                p[i + 6]);
+                bmp_pbezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
+            } else {
+                bmp_bezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
+            }
             cx = p[i + 5];
             cy = p[i + 6];
             i += 7;
             break;
         case 4:
-            if (cx != sx || cy != sy) bmp_line(b, cx, cy, sx, sy);
+            if (edges && gdebug) std::printf("pclosepath %d %d \n", sx, sy);
+            if (cx != sx || cy != sy) {
+                if (edges) bmp_pline(b, sx, sy);
+                else bmp_line(b, cx, cy, sx, sy);
+            }
             cx = sx;
             cy = sy;
             i += 1;
@@ -162,6 +179,8 @@ void pix_path_stroke(void) {
         }
     }
 }
+
+void pix_path_stroke(void) { path_walk(0); }
 
 // A segment always starts at the last point: when the path buffer is empty
 // (after a direct line, say) it begins with a move there, so the segment is
@@ -173,56 +192,13 @@ static void path_start_at_last(void) {
     rd.starty = rd.lasty;
 }
 
-static void path_send(void) {
-    bitmap *b = rd.bb;
-    bmp_newpath(b);
-    const std::vector<int> &p = rd.path;
-    int cx = 0, cy = 0, sx = 0, sy = 0;
-    for (size_t i = 0; i < p.size();) {
-        switch (p[i]) {
-        case 1:
-            cx = sx = p[i + 1];
-            cy = sy = p[i + 2];
-            bmp_pmove(b, cx, cy);
-            i += 3;
-            break;
-        case 2:
-            cx = p[i + 1];
-            cy = p[i + 2];
-            if (gdebug) std::printf("pline %d %d \n", cx, cy);
-            bmp_pline(b, cx, cy);
-            i += 3;
-            break;
-        case 3:
-            if (gdebug)
-                std::printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
-            bmp_pbezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
-            cx = p[i + 5];
-            cy = p[i + 6];
-            i += 7;
-            break;
-        case 4:
-            if (gdebug) std::printf("pclosepath %d %d \n", sx, sy);
-            if (cx != sx || cy != sy) bmp_pline(b, sx, sy);
-            cx = sx;
-            cy = sy;
-            i += 1;
-            break;
-        default:
-            std::printf("Error in path_fill code path[%d] %d \n", (int)i, p[i]);
-            i += 1;
-            break;
-        }
-    }
-}
-
 void pix_path_fill(void) {
-    path_send();
+    path_walk(1);
     bmp_fill(rd.bb);
 }
 
 void pix_path_clip(void) {
-    path_send();
+    path_walk(1);
     bmp_clip(rd.bb);
 }
 

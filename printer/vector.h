@@ -20,7 +20,7 @@
 // Patterns tile at the 16 x 16 dots of a 150-dpi printer, aligned on the
 // page as the raster aligns them, and paint white where they have no ink.
 // A pattern colour of no known pattern is painted as the grey of its values
-// (as on the monochrome printers); the colour CLEAR paints nothing; a line
+// (as on the printers); the colour CLEAR paints nothing; a line
 // width of 0 is the thinnest line (0 setlinewidth in EPS; VEC_HAIRLINE_CM,
 // about one dot of a 150-dpi printer, in SVG, where 0 would hide it).
 // The dash pattern runs on from one line to the next until a new dash word

@@ -38,9 +38,23 @@ out=$("$P" -DLJ -HIRES -out pic.prt); rc=$?
 [ $rc = 0 ] && grep -q 'Writing output to file {pic.prt}' <<<"$out" && grep -q 'Bitmap image created.' <<<"$out" \
     && [ "$(head -c 9 pic.prt | od -An -c | tr -d ' \n')" = '033E033*t300R' ] || fail "-DLJ -HIRES -out ($rc): $out"
 
+# A file with no dash record draws solid lines: the page's line has ink.
+"$P" -dlj -noff -o ink.prt > /dev/null
+LC_ALL=C grep -aq $'\033\\*b[1-9][0-9]*W' ink.prt || fail "no dash record: the line was not drawn"
+
 echo keep > pic.qov
 out=$("$P" -dlj -o pic.qov); rc=$?
 [ $rc = 0 ] && [ "$out" = "Will not erase a .qov file" ] && [ "$(cat pic.qov)" = keep ] || fail ".qov refused ($rc): $out"
+
+# The preview writes NAME.epf from NAME.eps whatever NAME's extension, so
+# -o pic.qov neither refuses nor touches pic.qov; without -o it is ".epf".
+echo '%!PS-Adobe-3.0 EPSF-3.0' > pic.eps
+out=$("$P" -dwp -o pic.qov); rc=$?
+[ $rc = 0 ] && grep -q 'Writing output to file {pic.epf} ' <<<"$out" && [ -s pic.epf ] && [ "$(cat pic.qov)" = keep ] \
+    || fail "-dwp -o pic.qov ($rc): $out"
+echo '%!PS-Adobe-3.0 EPSF-3.0' > .eps
+out=$("$P" -dwp); rc=$?
+[ $rc = 0 ] && grep -q 'Writing output to file {.epf} ' <<<"$out" && [ -s .epf ] || fail "-dwp alone ($rc): $out"
 
 out=$("$P" -dlj -o); rc=$?
 [ $rc = 1 ] && grep -q 'needs a file name' <<<"$out" || fail "-o last ($rc): $out"

@@ -292,6 +292,21 @@ TEST(EpftiffDraw, DashesRunOnAcrossLinesAndStyles) {
     }
 }
 
+TEST(EpftiffDraw, BezierStrokeTakesADashDotForItsFirstPoint) {
+    // The curve's points run from u = 0: the first piece is the start point
+    // itself, one dot of the dash word. A straight curve of 60 dots in 20
+    // pieces of 3 dots (4 dots each, ends included) uses 1 + 80 dots of the
+    // word; the line after it goes on from there.
+    oldfile f = oldfile::page();
+    f.i(PCO_LSTYLE).i(5);   // 0xFFFF0000: 16 dots on, 16 off
+    f.move(1, 3).i(PCO_BEZIER).f(3).f(3).f(5).f(3).f(7).f(3).i(PCO_STROKE);
+    f.i(PCO_NEWPATH).move(1, 12).dline(9, 12);
+    et_run t = run_et(f);
+    ASSERT_TRUE(t.epf.ok) << t.r.out;
+    auto on = [](uint32_t word, int dot) { return (word >> (31 - dot % 32)) & 1; };
+    for (int x = 10; x <= 90; x++) EXPECT_EQ(t.epf.at(x, 120), on(0xFFFF0000, 81 + x - 10)) << "x=" << x;
+}
+
 // ---------------------------------------------------------------------------
 // Fill rules around turning vertices.
 bool row_is_one_run(const epf_file &e, int y, int *lo, int *hi) {
@@ -483,7 +498,9 @@ TEST(EpftiffBad, BadPageSizeAndWildValues) {
     et_run t = run_et(f);
     EXPECT_EQ(t.r.status, 0) << t.r.out;
     EXPECT_TRUE(t.epf.ok);
-    if (t.epf.ok) EXPECT_TRUE(t.epf.at(30, 20)) << "the thin line after the negative width";
+    if (t.epf.ok) {
+        EXPECT_TRUE(t.epf.at(30, 20)) << "the thin line after the negative width";
+    }
 }
 
 TEST(EpftiffBad, OutputThatCannotBeCreated) {

@@ -4,6 +4,7 @@
 #include "printer/raster.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -149,6 +150,20 @@ TEST(Raster, NamedPatternColoursPickTheirPattern) {
     for (auto c : cases) {
         int p = bmp_pattern_of(c.r, c.g, c.b);
         EXPECT_EQ(p < 0 ? nullptr : bmp_patterns[p], c.pat) << c.name;
+    }
+    // A pattern colour of no known pattern (RSHADE, RSHADE5) prints as the
+    // grey of its values in black, on a colour printer too.
+    for (int color : {0, 1}) {
+        for (auto v : {std::array<int, 3>{0, 0x20, 0}, std::array<int, 3>{0x20, 0x60, 0}}) {
+            bitmap *b = bmp_open(40, 40, 0, color);
+            bitmap *e = bmp_open(40, 40, 0, color);
+            bmp_setcolor(b, v[0], v[1], v[2], 2);
+            double lum = (3.0 * v[0] + 2.0 * v[1] + v[2]) / 1530.0;
+            bmp_ink4(e, grey_bits[(int)((1 - lum) * 16.2)], 0);
+            EXPECT_EQ(std::memcmp(b->ink, e->ink, sizeof b->ink), 0) << color << " " << v[1];
+            bmp_close(b);
+            bmp_close(e);
+        }
     }
 }
 
