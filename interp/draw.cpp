@@ -54,22 +54,9 @@ static int cell_at(pcell *cells, int ncells, int i) {
     return (i >= 0 && i < ncells) ? cells[i] : 0;
 }
 
-// Evaluate the argument at *cp; an argument missing from the line gives 0.
-static double ev_num(pcell *cells, int ncells, int *cp, int *type = nullptr) {
-    double v = 0;
-    char s[EVAL_STRMAX];
-    s[0] = 0;
-    int t = 1;
-    if (*cp < ncells)
-        eval_n(cells, ncells, cp, &v, s, &t);
-    else
-        *cp = ncells;
-    if (type) *type = t;
-    return v;
-}
 
 static int32_t ev_int(pcell *cells, int ncells, int *cp) {
-    return pc_num_to_int(ev_num(cells, ncells, cp));
+    return pc_num_to_int(exec_num(cells, ncells, cp));
 }
 
 static std::string ev_string(pcell *cells, int ncells, int *cp) {
@@ -126,7 +113,7 @@ static void do_set(pcell *cells, int ncells) {
         int pos = i + 1;
         if (qov_debug & 16) gprint("set sub command %d \n", item);
         switch (item) {
-        case SET_HEI: g_set_hei(ev_num(cells, ncells, &pos)); break;
+        case SET_HEI: g_set_hei(exec_num(cells, ncells, &pos)); break;
         case SET_FONT: g_set_font(ev_int(cells, ncells, &pos)); break;
         case SET_JUSTIFY: g_set_just(cell_at(cells, ncells, pos++)); break;
         case SET_COLOR: {
@@ -134,10 +121,10 @@ static void do_set(pcell *cells, int ncells) {
             g_set_color(c);
             break;
         }
-        case SET_DASHLEN: g_set_line_styled(ev_num(cells, ncells, &pos)); break;
+        case SET_DASHLEN: g_set_line_styled(exec_num(cells, ncells, &pos)); break;
         case SET_LSTYLE: {
             // Each digit of the integer part selects a dash length.
-            double v = ev_num(cells, ncells, &pos);
+            double v = exec_num(cells, ncells, &pos);
             long long n = 0;
             if (std::isfinite(v) && std::fabs(v) < 9.2e18) n = (long long)v;
             char text[32];
@@ -145,10 +132,10 @@ static void do_set(pcell *cells, int ncells) {
             g_set_line_style(text);
             break;
         }
-        case SET_LWIDTH: g_set_line_width(ev_num(cells, ncells, &pos)); break;
+        case SET_LWIDTH: g_set_line_width(exec_num(cells, ncells, &pos)); break;
         case SET_JOIN: g_set_line_join(cell_at(cells, ncells, pos++)); break;
         case SET_CAP: g_set_line_cap(cell_at(cells, ncells, pos++)); break;
-        case SET_FONTLWIDTH: g_set_font_width(ev_num(cells, ncells, &pos)); break;
+        case SET_FONTLWIDTH: g_set_font_width(exec_num(cells, ncells, &pos)); break;
         default: gprint("Not a valid set sub command {%d} i=%d \n", item, pos); break;
         }
         i = pos > i ? pos : i + 1;
@@ -161,8 +148,8 @@ static void do_set(pcell *cells, int ncells) {
 
 // box w h, area: 1 justify value, 2 nostroke, 3 fill offset, 4 name offset.
 static void do_box(pcell *cells, int ncells, int *cp) {
-    double w = ev_num(cells, ncells, cp);
-    double h = ev_num(cells, ncells, cp);
+    double w = exec_num(cells, ncells, cp);
+    double h = exec_num(cells, ncells, cp);
     int area = *cp;
     int just = cell_at(cells, ncells, area);
     int nostroke = cell_at(cells, ncells, area + 1);
@@ -194,7 +181,7 @@ static void do_box(pcell *cells, int ncells, int *cp) {
 
 // circle r, area: 1 justify value, 2 nostroke, 3 fill offset, 4 name (unused).
 static void do_circle(pcell *cells, int ncells, int *cp) {
-    double r = ev_num(cells, ncells, cp);
+    double r = exec_num(cells, ncells, cp);
     int area = *cp;
     int just = cell_at(cells, ncells, area);
     int nostroke = cell_at(cells, ncells, area + 1);
@@ -220,17 +207,10 @@ static void do_write(pcell *cells, int ncells, int *cp) {
     double cx, cy;
     g_get_xy(&cx, &cy);
     std::string text;
-    while (*cp < ncells) {
-        if (cells[*cp] != CMD_WRITE) {
-            gprint("WRITE, PCODE ERROR, %d  cp %d plen %d\n", cells[*cp], *cp, ncells);
-            break;
-        }
-        *cp += 2;
-        double v = 0;
-        char s[EVAL_STRMAX];
-        s[0] = 0;
-        int t = 1;
-        eval_n(cells, ncells, cp, &v, s, &t);
+    double v;
+    char s[EVAL_STRMAX];
+    int t;
+    while (exec_write_item(cells, ncells, cp, &v, s, &t)) {
         if (t == 2) {
             text += s;
         } else {
@@ -278,7 +258,7 @@ static void do_begin(int *line, pcell *cells, int ncells, int *cp) {
         std::string name;
         if (cell_at(cells, ncells, area) != 0) {
             int at = slot_arg(cells, ncells, area);
-            add = ev_num(cells, ncells, &at);
+            add = exec_num(cells, ncells, &at);
         }
         if (cell_at(cells, ncells, area + 1) != 0) {
             int at = slot_arg(cells, ncells, area + 1);
@@ -294,21 +274,21 @@ static void do_begin(int *line, pcell *cells, int ncells, int *cp) {
         break;
     }
     case BLK_SCALE: {
-        double sx = ev_num(cells, ncells, cp);
-        double sy = ev_num(cells, ncells, cp);
+        double sx = exec_num(cells, ncells, cp);
+        double sy = exec_num(cells, ncells, cp);
         g_gsave();
         g_scale(sx, sy);
         break;
     }
     case BLK_ROTATE: {
-        double a = ev_num(cells, ncells, cp);
+        double a = exec_num(cells, ncells, cp);
         g_gsave();
         g_rotate(a);
         break;
     }
     case BLK_TRANSLATE: {
-        double x = ev_num(cells, ncells, cp);
-        double y = ev_num(cells, ncells, cp);
+        double x = exec_num(cells, ncells, cp);
+        double y = exec_num(cells, ncells, cp);
         g_gsave();
         g_translate(x, y);
         g_rmove(0, 0);
@@ -330,7 +310,7 @@ static void do_begin(int *line, pcell *cells, int ncells, int *cp) {
         double width = 0;
         if (cell_at(cells, ncells, area) != 0) {
             int at = slot_arg(cells, ncells, area);
-            width = ev_num(cells, ncells, &at);
+            width = exec_num(cells, ncells, &at);
         }
         *cp = area + 2;
         begin_text(line, cells, cp, width);
@@ -405,21 +385,21 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
     g_get_xy(&cx, &cy);
     switch (cmd) {
     case CMD_AMOVE: {
-        double x = ev_num(cells, ncells, cp);
-        double y = ev_num(cells, ncells, cp);
+        double x = exec_num(cells, ncells, cp);
+        double y = exec_num(cells, ncells, cp);
         g_move(x, y);
         break;
     }
     case CMD_RMOVE: {
-        double x = ev_num(cells, ncells, cp);
-        double y = ev_num(cells, ncells, cp);
+        double x = exec_num(cells, ncells, cp);
+        double y = exec_num(cells, ncells, cp);
         g_move(cx + x, cy + y);
         break;
     }
     case CMD_ALINE:
     case CMD_RLINE: {
-        double x = ev_num(cells, ncells, cp);
-        double y = ev_num(cells, ncells, cp);
+        double x = exec_num(cells, ncells, cp);
+        double y = exec_num(cells, ncells, cp);
         int arrow = cell_at(cells, ncells, *cp);
         if (cmd == CMD_RLINE) {
             if (qov_debug & 16) gprint("RLINE getxy %f %f \n", cx, cy);
@@ -435,9 +415,9 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
     }
     case CMD_ARC:
     case CMD_NARC: {
-        double r = ev_num(cells, ncells, cp);
-        double a1 = ev_num(cells, ncells, cp);
-        double a2 = ev_num(cells, ncells, cp);
+        double r = exec_num(cells, ncells, cp);
+        double a1 = exec_num(cells, ncells, cp);
+        double a2 = exec_num(cells, ncells, cp);
         if (cmd == CMD_ARC)
             g_arc(r, a1, a2, cx, cy);
         else
@@ -446,14 +426,14 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
     }
     case CMD_ARCTO: {
         double v[5];
-        for (double &d : v) d = ev_num(cells, ncells, cp);
+        for (double &d : v) d = exec_num(cells, ncells, cp);
         g_arcto(cx + v[0], cy + v[1], cx + v[0] + v[2], cy + v[1] + v[3], v[4]);
         break;
     }
     case CMD_BEZIER:
     case CMD_RBEZIER: {
         double v[6];
-        for (double &d : v) d = ev_num(cells, ncells, cp);
+        for (double &d : v) d = exec_num(cells, ncells, cp);
         if (cmd == CMD_RBEZIER)
             g_bezier(cx + v[0], cy + v[1], cx + v[2], cy + v[3], cx + v[4], cy + v[5]);
         else
@@ -464,8 +444,8 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
         cvec_clear();
         while (*cp < ncells && cells[*cp] == 111) {
             (*cp)++;
-            double x = ev_num(cells, ncells, cp);
-            double y = ev_num(cells, ncells, cp);
+            double x = exec_num(cells, ncells, cp);
+            double y = exec_num(cells, ncells, cp);
             if (!cvec_add(x, y)) break;
         }
         g_curve_draw();
@@ -478,22 +458,22 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
     case CMD_REVERSE: g_reverse(); break;
     case CMD_GSAVE: g_gsave(); break;
     case CMD_GRESTORE: g_grestore(); break;
-    case CMD_ROTATE: g_rotate(ev_num(cells, ncells, cp)); break;
+    case CMD_ROTATE: g_rotate(exec_num(cells, ncells, cp)); break;
     case CMD_SCALE: {
-        double sx = ev_num(cells, ncells, cp);
-        double sy = ev_num(cells, ncells, cp);
+        double sx = exec_num(cells, ncells, cp);
+        double sy = exec_num(cells, ncells, cp);
         g_scale(sx, sy);
         break;
     }
     case CMD_TRANSLATE: {
-        double x = ev_num(cells, ncells, cp);
-        double y = ev_num(cells, ncells, cp);
+        double x = exec_num(cells, ncells, cp);
+        double y = exec_num(cells, ncells, cp);
         g_translate(x, y);
         break;
     }
     case CMD_SIZE: {
-        double w = ev_num(cells, ncells, cp);
-        double h = ev_num(cells, ncells, cp);
+        double w = exec_num(cells, ncells, cp);
+        double h = exec_num(cells, ncells, cp);
         int box = cell_at(cells, ncells, *cp);
         g_open(w, h);
         double x, y;
@@ -518,7 +498,7 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
         int n = (int16_t)(ev_int(cells, ncells, cp) & 0xffff);
         double scale = 1;
         if (cell_at(cells, ncells, *cp) != 0)
-            scale = ev_num(cells, ncells, cp);
+            scale = exec_num(cells, ncells, cp);
         else
             (*cp)++;
         g_marker(n, g_get_hei() * scale);
@@ -555,8 +535,8 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
     }
     case CMD_POSTSCRIPT: {
         std::string file = lower(ev_string(cells, ncells, cp));
-        double w = ev_num(cells, ncells, cp);
-        double h = ev_num(cells, ncells, cp);
+        double w = exec_num(cells, ncells, cp);
+        double h = exec_num(cells, ncells, cp);
         g_postscript(file.c_str(), w, h);
         break;
     }

@@ -63,8 +63,7 @@ void for_init(void) {
 // Evaluation helpers
 // ---------------------------------------------------------------------------
 
-// Evaluate the argument at *cp of a line of ncells cells.
-static double ev_num(pcell *cells, int ncells, int *cp, int *type = nullptr) {
+double exec_num(pcell *cells, int ncells, int *cp, int *type) {
     double v = 0;
     char s[EVAL_STRMAX];
     s[0] = 0;
@@ -77,6 +76,20 @@ static double ev_num(pcell *cells, int ncells, int *cp, int *type = nullptr) {
     eval_n(cells, ncells, cp, &v, s, &t);
     if (type) *type = t;
     return v;
+}
+
+int exec_write_item(pcell *cells, int ncells, int *cp, double *v, char *s, int *t) {
+    if (*cp >= ncells) return 0;
+    if (cells[*cp] != CMD_WRITE) {
+        gprint("WRITE, PCODE ERROR, %d  cp %d plen %d\n", cells[*cp], *cp, ncells);
+        return 0;
+    }
+    *cp += 2;
+    *v = 0;
+    s[0] = 0;
+    *t = 1;
+    eval_n(cells, ncells, cp, v, s, t);
+    return 1;
 }
 
 static std::string ev_string(pcell *cells, int ncells, int *cp) {
@@ -116,22 +129,22 @@ static void loop_push(int line, double step) {
 static void do_for(int *line, pcell *cells, int ncells, int *cp) {
     int idx = cell_at(cells, ncells, (*cp)++);
     if (ex.for_loop == 0 || ex.nloop == 0) {
-        double from = ev_num(cells, ncells, cp);
-        ev_num(cells, ncells, cp);  // the limit is read again on every return
+        double from = exec_num(cells, ncells, cp);
+        exec_num(cells, ncells, cp);  // the limit is read again on every return
         int area = *cp;
         double step = 1;
         int slot = cell_at(cells, ncells, area);
         *cp = area + 1;
         if (slot != 0) {
             int at = area + slot;
-            step = ev_num(cells, ncells, &at);
+            step = exec_num(cells, ncells, &at);
             *cp = at;
         }
         loop_push(*line, step);
         var_set(idx, from);
     } else {
-        ev_num(cells, ncells, cp);  // from: evaluated and ignored
-        double limit = ev_num(cells, ncells, cp);
+        exec_num(cells, ncells, cp);  // from: evaluated and ignored
+        double limit = exec_num(cells, ncells, cp);
         double step = ex.loopstep[ex.nloop];
         double v = 0;
         var_get(idx, &v);
@@ -150,7 +163,7 @@ static void do_for(int *line, pcell *cells, int ncells, int *cp) {
 
 // until: E condition, tested before every pass of the body.
 static void do_until(int *line, pcell *cells, int ncells, int *cp) {
-    double c = ev_num(cells, ncells, cp);
+    double c = exec_num(cells, ncells, cp);
     if (ex.for_loop == 0 || ex.nloop == 0) loop_push(*line, 1);
     if (c != 0) {
         ex.for_skip = 1;
@@ -207,18 +220,11 @@ static void do_fwrite(int cmd, pcell *cells, int ncells, int *cp) {
         return;
     }
     *cp += 2;
-    int c = f_write_begin(ev_num(cells, ncells, cp));
-    while (*cp < ncells) {
-        if (cells[*cp] != CMD_WRITE) {
-            gprint("WRITE, PCODE ERROR, %d  cp %d plen %d\n", cells[*cp], *cp, ncells);
-            break;
-        }
-        *cp += 2;
-        double v = 0;
-        char s[EVAL_STRMAX];
-        s[0] = 0;
-        int t = 1;
-        eval_n(cells, ncells, cp, &v, s, &t);
+    int c = f_write_begin(exec_num(cells, ncells, cp));
+    double v;
+    char s[EVAL_STRMAX];
+    int t;
+    while (exec_write_item(cells, ncells, cp, &v, s, &t)) {
         if (t == 2)
             f_write_string(c, s);
         else
@@ -321,7 +327,7 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     case CMD_COMMENT:
         break;
     case CMD_IF: {
-        double v = ev_num(cells, ncells, &cp);
+        double v = exec_num(cells, ncells, &cp);
         if (qov_debug & 16) gprint("If expression = %f \n", v);
         if (v == 0) {
             ex.if_findelse = 1;
@@ -360,7 +366,7 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
         }
         break;
     case CMD_RETURN:
-        sub_set_return(ev_num(cells, ncells, &cp));
+        sub_set_return(exec_num(cells, ncells, &cp));
         break;
     case CMD_ASSIGN: {
         int idx = cell_at(cells, ncells, 1);
@@ -377,7 +383,7 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
         break;
     }
     case CMD_CALL:
-        ev_num(cells, ncells, &cp);
+        exec_num(cells, ncells, &cp);
         break;
     case CMD_DEFINE: case CMD_ICON: case CMD_INCLUDE: case CMD_REGION: case CMD_WHILE:
     case CMD_DEFMARKER: case CMD_GOTO: case CMD_PIE: case CMD_PRINT:
@@ -399,7 +405,7 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
         do_fopen(cells, ncells, &cp);
         break;
     case CMD_FCLOSE:
-        f_close(ev_num(cells, ncells, &cp));
+        f_close(exec_num(cells, ncells, &cp));
         break;
     case CMD_FREAD:
     case CMD_FREADLN:

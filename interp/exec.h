@@ -14,6 +14,15 @@
 // receives the cell position reached.
 void do_pcode(int *line, pcell *cells, int ncells, int *end_position);
 
+// Evaluate the argument at *cp of a line of ncells cells and step past it;
+// an argument missing from the line gives 0. *type (when given) receives 1
+// for a number, 2 for a string.
+double exec_num(pcell *cells, int ncells, int *cp, int *type = nullptr);
+// The next item of a write list (its marker cell, type cell and expression):
+// 1 with the value in *v or the text in s (EVAL_STRMAX bytes) and the type in
+// *t, 0 at the end of the line or of a damaged list (with its message).
+int exec_write_item(pcell *cells, int ncells, int *cp, double *v, char *s, int *t);
+
 // Clear the loop and conditional skipping state (start of a run).
 void for_init(void);
 
