@@ -351,6 +351,12 @@ void axis_labels(axis_struct *ax, double dt) {
         ax->names[i] = nullptr;
         if (ax->log) {
             buf[0] = 0;
+            // A place given by the user may be anything: one a log axis
+            // cannot have (not a number, 0 or below) gets no label.
+            if (!std::isfinite(x) || x <= 0) {
+                ax->names[i] = sdup(buf);
+                continue;
+            }
             if (fnbig(x)) {
                 std::snprintf(buf, sizeof buf, "10\\sup {%d}", (int)std::floor(std::log10(x) + 0.5));
             } else if (few) {
