@@ -36,15 +36,18 @@ enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170 };
 static const char *const FUNCTION_BAR =
     "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
 
-// Console state: the message line being assembled, the screen, and a key
+// Console state: the message line being assembled, the screen, and the keys
 // read ahead by the Escape poll.
 static struct {
     std::string buff;     // message text until a line end arrives
     int screen_open;      // scr_open was called and scr_end not yet
     int ansi;             // the screen is a terminal: send ANSI sequences
-    int pushed_key;       // key read by abort_key and not Escape, or -1
+    std::string pending;  // keys read by abort_key that were not Escape, oldest first
     long long next_poll;  // monotonic time (ns) before which abort_key does not poll
-} con = {std::string(), 0, 0, -1, 0};
+} con = {std::string(), 0, 0, std::string(), 0};
+
+// Keys typed ahead during a run that are kept for the next question.
+enum { PENDING_MAX = 32 };
 
 // Longest time between two keyboard polls of abort_key (10 ms).
 static const long long ABORT_POLL_NS = 10000000LL;
@@ -205,9 +208,9 @@ enum {
 };
 
 static int raw_key(void) {
-    if (con.pushed_key >= 0) {
-        int k = con.pushed_key;
-        con.pushed_key = -1;
+    if (!con.pending.empty()) {
+        int k = (unsigned char)con.pending[0];
+        con.pending.erase(0, 1);
         return k;
     }
     return plat_getkey();
@@ -228,7 +231,7 @@ static int second_key(const char *prompt, const char *keys, int base, const char
 }
 
 int text_inkey(void) {
-    if (!plat_stdin_tty() && con.pushed_key < 0) {
+    if (!plat_stdin_tty() && con.pending.empty()) {
         // Not a terminal: a key is a line of input; its first character
         // counts, an empty line or end of input is Return.
         char buf[256];
@@ -274,13 +277,29 @@ int abort_key(void) {
     long long t = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
     if (t < con.next_poll) return 0;
     con.next_poll = t + ABORT_POLL_NS;
-    if (con.pushed_key < 0 && plat_key_waiting()) {
+    // Every waiting key is looked at, so that Escape is seen even after
+    // other keys were typed; those are kept for the next question.
+    while (plat_key_waiting()) {
         int c = plat_getkey();
+        if (c < 0) break;
         if (c == 27) {
+            // A cursor or function key arrives as Escape and its sequence at
+            // once; it is a key like any other, not the abort key.
+            if (plat_key_waiting()) {
+                int c2 = plat_getkey();
+                if (c2 == '[' || c2 == 'O') {
+                    while (plat_key_waiting()) {
+                        int last = plat_getkey();
+                        if (last < 0 || (last >= 0x40 && last <= 0x7e)) break;
+                    }
+                    continue;
+                }
+                if (c2 >= 0 && con.pending.size() < PENDING_MAX) con.pending += (char)c2;
+            }
             abort_flag = 1;
             return 1;
         }
-        con.pushed_key = c;
+        if (con.pending.size() < PENDING_MAX) con.pending += (char)c;
     }
     return 0;
 }
@@ -312,6 +331,15 @@ static void on_fault(int sig, siginfo_t *info, void *) {
     qov_abort(msg);
 }
 
+// Signals that end the program without an orderly stop (Ctrl-\, the
+// terminal going away, a reader that left the pipe): the terminal gets its
+// mode back, then the signal does what it would have done.
+static void on_leave(int sig) {
+    plat_term_restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 void scr_init(void) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -335,4 +363,15 @@ void scr_init(void) {
     sigemptyset(&sa.sa_mask);
     const int faults[] = {SIGFPE, SIGILL, SIGSEGV, SIGTERM, SIGABRT};
     for (int s : faults) sigaction(s, &sa, nullptr);
+
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_leave;
+    sigemptyset(&sa.sa_mask);
+    const int leaving[] = {SIGQUIT, SIGHUP, SIGPIPE};
+    for (int s : leaving) {
+        // A signal ignored by whoever started the program stays ignored.
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &sa, nullptr);
+    }
 }

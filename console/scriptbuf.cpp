@@ -89,7 +89,17 @@ int text_load(const char *path) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
             add_line(l.c_str(), binary);
         }
+        // A folder, or a file that fails while being read, is no script:
+        // running what was read (or the default page) would report success.
+        int e = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
         std::fclose(f);
+        if (e != 0) {
+            gprint("Unable to open input file {%s} \n", path);
+            std::fflush(stdout);
+            errno = e;
+            std::perror("Reason");
+            result = -1;
+        }
     } else if (errno == ENOENT) {
         char msg[1100];
         std::snprintf(msg, sizeof msg, "Input file does not exist (%s) ", path);

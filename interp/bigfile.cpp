@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "console/console.h"
 #include "frontend/passt.h"
@@ -16,11 +17,26 @@
 #include "interp/exec.h"
 
 namespace {
-enum { BIG_LINE = 189 };    // characters of one line
+enum { BIG_LINE = 189,      // characters of one line
+       BIG_MAXDEPTH = 9 };  // big files run from big files, like include files
+// Big-file runner state: how many big files are being run, one inside another.
+struct { int depth; } big;
 }
 
 void run_bigfile(const char *name) {
+    // A big file that runs itself would nest until the stack is gone.
+    if (big.depth >= BIG_MAXDEPTH) {
+        gprint("Big files nested more than %d deep, {%s} not run \n", BIG_MAXDEPTH, name);
+        return;
+    }
     FILE *f = std::fopen(name, "r");
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder opens for reading here but holds no lines.
+        std::fclose(f);
+        f = nullptr;
+        errno = EISDIR;
+    }
     if (!f) {
         int e = errno;
         gprint("Unable to open bigfile {%s} \n", name);
@@ -41,20 +57,41 @@ void run_bigfile(const char *name) {
     // to two the tokenizer takes back at the end) need emptying again.
     for (int i = 0; i < TOKEN_MAXTK; i++) tk[i] = empty;
     int tk_written = 0;
+    // The file is closed and the depth counted back however the run of its
+    // lines ends (an abort that is caught by a test goes through here too).
+    struct open_big {
+        FILE *f;
+        ~open_big() {
+            big.depth--;
+            std::fclose(f);
+        }
+    } guard{f};
+    big.depth++;
     while (!abort_key() && std::fgets(line, sizeof line - 1, f)) {
         lineno++;
         size_t n = std::strlen(line);
+        // Each line is compiled as line ngpcode + 1; messages about it quote
+        // its own text.
+        this_line = ngpcode + 1;
+        last_line = -1;
+        int too_long = 0;
         if (n > 0 && line[n - 1] == '\n') {
             line[--n] = 0;
         } else if (!std::feof(f)) {
-            // Longer than a line may be: keep its start, drop the rest.
-            int ch;
-            while ((ch = std::fgetc(f)) != EOF && ch != '\n') {}
-            gprint("Line %d of bigfile {%s} is too long, cut to %d characters \n", lineno, name,
-                   BIG_LINE);
+            // Longer than a line may be: keep its start, drop the rest (a
+            // line of exactly BIG_LINE characters only lacks its line end).
+            int ch = std::fgetc(f);
+            if (ch != EOF && ch != '\n') {
+                too_long = 1;
+                while ((ch = std::fgetc(f)) != EOF && ch != '\n') {}
+            }
         }
         if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
-        if (trace_on) gprint("Source | %s \n", line);
+        dr_note_text(this_line, line);
+        if (too_long)
+            gprint("Line %d of bigfile {%s} is too long, cut to %d characters \n", lineno, name,
+                   BIG_LINE);
+        if (trace_on) std::printf("Source | %s \n", line);
         std::memcpy(source, line, n + 1);
         int ntk = 0;
         token_space();
@@ -69,5 +106,4 @@ void run_bigfile(const char *name) {
         int cp = 0;
         do_pcode(&at, pcode, plen, &cp);
     }
-    std::fclose(f);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "console/console.h"
 #include "interp/driver.h"
@@ -189,6 +190,12 @@ int f_open(const char *name, int access, int vari) {
     close_channel(ch);
     ch->read = access;
     ch->chan = std::fopen(name, access ? "w" : "r");
+    struct stat st;
+    if (ch->chan && fstat(fileno(ch->chan), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder opens for reading here but holds no values.
+        std::fclose(ch->chan);
+        ch->chan = nullptr;
+    }
     if (!ch->chan) gprint("Can't open {%s}  \n", name);
     if (qov_debug & 16) gprint("Opened {%s} chan %d, access %d  vari %d \n", name, c, access, vari);
     // A read channel whose file could not be opened has nothing to give: it

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -164,7 +165,13 @@ void free_pcode(void) {
 
 static void store_line(const pcell *cells, int plen) {
     int n = ngpcode + 1;
-    if (n >= dr.alloc) expand_pcode(2 * n, &gpcode_cap);
+    if (n >= dr.alloc) {
+        // Growing the table may report a large request; that is no fault of
+        // the script and must not make the driver ask whether to give up.
+        int errors = ngerror;
+        expand_pcode(2 * n, &gpcode_cap);
+        ngerror = errors;
+    }
     pcell *p = (pcell *)myallocn(plen, (long)sizeof(pcell));
     std::memcpy(p, cells, sizeof(pcell) * (size_t)plen);
     gpcode[n] = p;
@@ -229,11 +236,18 @@ static void note_text(int n, const char *text) {
     dr.src_text[(size_t)n] = text;
 }
 
+void dr_note_text(int n, const char *text) { note_text(n, text); }
+
 const char *dr_line_text(int n) {
     if (n >= 1 && n < (int)dr.src_text.size()) return dr.src_text[(size_t)n].c_str();
     return line(n);
 }
 int dr_source_line(void) { return dr.src_line; }
+
+static int is_folder(FILE *f) {
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 void include_file(const char *name) {
     if (ninc >= DR_MAXINC) {
@@ -241,6 +255,12 @@ void include_file(const char *name) {
         return;
     }
     FILE *f = std::fopen(name, "r");
+    if (f != nullptr && is_folder(f)) {
+        // A folder opens for reading here but holds no lines.
+        std::fclose(f);
+        f = nullptr;
+        errno = EISDIR;
+    }
     if (f == nullptr) {
         int e = errno;
         gprint("Unable to open input file {%s} \n", name);
@@ -469,11 +489,18 @@ int qov_main(int argc, char **argv) {
                 std::printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
                 std::printf("Debug ");
                 qov_debug = read_int();
-                std::printf("Trace ");
-                trace_on = read_int();
+                if (!abort_flag) {
+                    std::printf("Trace ");
+                    trace_on = read_int();
+                }
             }
-            qov_redraw();
-            if (dr.abandoned || dr.stopped) status = 1;
+            if (abort_flag) {
+                // Ctrl-C at a question: the user wants to stop, not to run.
+                status = 1;
+            } else {
+                qov_redraw();
+                if (dr.abandoned || dr.stopped) status = 1;
+            }
         }
     } else {
         noscreenio = 0;

@@ -47,6 +47,8 @@ int dr_source_line(void);
 // and joined continuation lines too); the script buffer's line n when the
 // line has not been compiled.
 const char *dr_line_text(int n);
+// Record text as the source of compiled line n (the big-file runner's lines).
+void dr_note_text(int n, const char *text);
 
 // Bounded string copies and geometry helpers.
 void ncpy(char *dst, const char *src, int n);   // at most n chars, dst[n] = 0

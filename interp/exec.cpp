@@ -196,7 +196,9 @@ static void do_fread(int cmd, pcell *cells, int ncells, int *cp) {
     double cv = 0;
     var_get(cell_at(cells, ncells, *cp + 1), &cv);
     *cp += 3;
-    int c = f_testchan((int)cv);
+    // A channel value that is no small number is an invalid channel (the
+    // conversion of NaN or a huge value to int is undefined).
+    int c = f_testchan(std::isfinite(cv) && std::fabs(cv) < 1e6 ? (int)cv : -1);
     if (cmd == CMD_FREAD && *cp >= ncells) gprint("FREAD requires at least two parameters\n");
     while (*cp < ncells) {
         if (cells[*cp] != CMD_WRITE) {

@@ -42,10 +42,17 @@ void plat_term_restore(void) {
 }
 
 // One byte of standard input, unbuffered so that the key test and the line
-// reader see the same input. -1 at end of input or on an error.
+// reader see the same input. -1 at end of input, on an error, or when a
+// caught signal (Ctrl-C) arrives while waiting: the wait goes through poll,
+// which a signal always interrupts, so a question answered with Ctrl-C
+// takes its default instead of waiting on.
 static int read_byte(void) {
     unsigned char c;
     for (;;) {
+        struct pollfd p = {0, POLLIN, 0};
+        if (poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) return -1;
+        }
         ssize_t n = read(0, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;

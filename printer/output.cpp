@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Where the bytes go: the file, the port, or (tests) memory.
 static struct {
@@ -15,7 +17,39 @@ static struct {
     int busy_said = 0;      // "Printer Busy" printed once in the run
     std::vector<unsigned char> *mem = nullptr;
     char name[1024] = "";
+    char tmp[1100] = "";    // the file written until it is complete, or ""
 } out;
+
+// A regular output file is written under a temporary name beside it and
+// renamed when it is complete, so a run that stops half-way leaves whatever
+// was there before (and no short file). Devices and pipes are written
+// directly.
+static void out_discard(void) {
+    if (out.tmp[0]) {
+        if (out.f) std::fclose(out.f);
+        out.f = nullptr;
+        std::remove(out.tmp);
+        out.tmp[0] = 0;
+    }
+}
+
+static FILE *open_regular(const char *name) {
+    struct stat st;
+    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return std::fopen(name, "wb");
+    std::snprintf(out.tmp, sizeof out.tmp, "%s.XXXXXX", name);
+    int fd = mkstemp(out.tmp);
+    if (fd < 0) {
+        out.tmp[0] = 0;
+        return nullptr;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    static int registered = 0;
+    if (!registered) std::atexit(out_discard);
+    registered = 1;
+    return fdopen(fd, "wb");
+}
 
 void pix_abort(const char *message) {
     std::fputs(message, stdout);
@@ -27,7 +61,7 @@ void open_outbit(const char *name) {
     if (name && *name) {
         std::printf("Writing output to file {%s} \n", name);
         std::snprintf(out.name, sizeof out.name, "%s", name);
-        out.f = std::fopen(name, "wb");
+        out.f = open_regular(name);
         if (!out.f) {
             std::printf("Could not open that FILE for output {%s} \n", name);
             std::printf("%s\n", std::strerror(errno));
@@ -116,11 +150,17 @@ void close_output(void) {
             e = errno;
         }
         out.f = nullptr;
+        if (!bad && out.tmp[0] && std::rename(out.tmp, out.name) != 0) {
+            bad = 1;
+            e = errno;
+        }
         if (bad) {
             std::printf("Error writing output file {%s}: %s \n", out.name, std::strerror(e));
             std::fflush(stdout);
+            out_discard();
             std::exit(1);
         }
+        out.tmp[0] = 0;
     }
     if (out.port) lpt_close();
     out.port = 0;

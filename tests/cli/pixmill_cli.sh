@@ -110,5 +110,13 @@ out=$("$P" -dpj -o pj.prt); rc=$?
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$P" -dvt </dev/null 2>/dev/null); rc=$?
 [ $rc = 1 ] && grep -q '^Graphics error: .' <<<"$out" && grep -q 'Press any key to halt:$' <<<"$out" || fail "-dvt without display ($rc): $out"
 
+# A run that fails half-way leaves an existing output file as it was, and
+# no temporary file beside it.
+printf '\x09\0\0\0\x00\x24\x74\x49\x00\x24\x74\x49' > out.dvi    # size 1e6 1e6
+echo keep > kept.png
+out=$("$P" -dpng -o kept.png); rc=$?
+[ $rc = 1 ] && [ "$(cat kept.png)" = keep ] && [ -z "$(ls kept.png.* 2>/dev/null)" ] \
+    || fail "failed -dpng run kept the old file ($rc): $out"
+
 [ $fails = 0 ] && echo "pixmill cli: all passed"
 exit $fails
