@@ -480,7 +480,7 @@ void big_close(void) {
     bg.bigalli = 0;
 }
 
-int big_open(const char *spec) {
+int big_open(const char *arg) {
     big_close();
     bg.bigrecord = 0;
     bg.bigalli = 0;
@@ -488,7 +488,7 @@ int big_open(const char *spec) {
     bg.bigcol1 = 1;
     bg.bigcol2 = 2;
     bg.polls = 0;
-    std::string s = spec ? spec : "";
+    std::string s = arg ? arg : "";
     if (!s.empty() && s.back() == '$') {
         std::string up = s;
         for (char &c : up) c = (char)std::toupper((unsigned char)c);

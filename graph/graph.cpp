@@ -367,19 +367,19 @@ static void do_fill(char **tk, int ntk) {
     }
     fill_data *f = (fill_data *)myallocz(sizeof(fill_data));
     gr.fd[++gr.nfd] = f;
-    const char *spec = tok(tk, ntk, 2);
+    const char *arg = tok(tk, ntk, 2);
     std::string parts[3];
-    split_commas(spec, parts, 3);
+    split_commas(arg, parts, 3);
     const std::string &a = parts[0], &b = parts[1];
     auto num = [](const std::string &s) { return s.empty() ? 0 : std::atoi(s.c_str() + 1); };
     if (a == "X1") {
         f->type = 1;
         f->da = num(b);
-        if (f->da == 0) { gprint("Not a valid fill option {%s} wanted FILL X1,D1 \n", spec); return; }
+        if (f->da == 0) { gprint("Not a valid fill option {%s} wanted FILL X1,D1 \n", arg); return; }
     } else if (b == "X2") {
         f->type = 2;
         f->da = num(a);
-        if (f->da == 0) { gprint("Not a valid fill option {%s} wanted FILL D2,X2 \n", spec); return; }
+        if (f->da == 0) { gprint("Not a valid fill option {%s} wanted FILL D2,X2 \n", arg); return; }
     } else if (b.empty()) {
         if (a.empty() || a[0] != 'D') {
             gprint("Invalid fill option, wanted d1,d2 or x1,d1 or d1,x2 or d1 \n");
@@ -387,15 +387,15 @@ static void do_fill(char **tk, int ntk) {
         }
         f->type = 4;
         f->da = num(a);
-        if (f->da == 0) { gprint("Expecting FILL d1 found {%s} \n", spec); return; }
+        if (f->da == 0) { gprint("Expecting FILL d1 found {%s} \n", arg); return; }
     } else {
         f->type = 3;
         f->da = num(a);
         f->db = num(b);
-        if (f->da == 0 || f->db == 0) { gprint("Expecting FILL D1,D2  found {%s}\n", spec); return; }
+        if (f->da == 0 || f->db == 0) { gprint("Expecting FILL D1,D2  found {%s}\n", arg); return; }
     }
     if (f->da < 0 || f->da > GR_MAXDATA || f->db < 0 || f->db > GR_MAXDATA) {
-        gprint("Dataset number out of range in fill {%s} \n", spec);
+        gprint("Dataset number out of range in fill {%s} \n", arg);
         f->da = f->db = 0;
         return;
     }

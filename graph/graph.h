@@ -79,7 +79,7 @@ struct data_struct {
     int np;                 // number of points
     int autoscale;          // a big file's points count for the range
     char lstyle[GR_STYLE];
-    char *bigfile;          // big-file specification, owned copy, or null
+    char *bigfile;          // the big file and its columns as given, owned copy, or null
     char *key_name;         // key entry text, owned copy, or null
     colortyp key_fill;
     char errup[GR_STYLE], errdown[GR_STYLE];
@@ -196,7 +196,7 @@ void gr_thrownomiss(void);
 // Give dataset d arrays for n points (old ones freed), np = n.
 void gr_dataset_alloc(int d, int n);
 // Big files: one open at a time. big_open answers 1 when the file opened.
-int big_open(const char *spec);
+int big_open(const char *arg);
 // Next point; answers 0 at the end of the file (nothing returned).
 int big_line(double *x, double *y, int *miss);
 void big_close(void);

@@ -188,9 +188,9 @@ TEST_F(DataFile, NewDatasetsBeyondOneHundredAreRefused) {
 // ---------------------------------------------------------------------------
 // Big files
 // ---------------------------------------------------------------------------
-std::string stream(const char *spec) {
+std::string stream(const char *arg) {
     std::string s;
-    if (!big_open(spec)) return "<closed>";
+    if (!big_open(arg)) return "<closed>";
     double x, y;
     int m;
     char b[64];
