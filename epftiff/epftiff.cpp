@@ -44,16 +44,7 @@ int main(int argc, char **argv) {
     if (st != ET_OK) return 1;
 
     std::printf("Writing out TIFF image \n");
-    epf_image img;
-    int nx, ny;
-    long stride;
-    img.rows = et_raster(&nx, &ny, &stride);
-    img.nx = nx;
-    img.ny = ny;
-    img.stride = stride;
-    img.bottom_up = 1;    // row 0 is the bottom of the page
-    img.lsb_left = 1;     // pixel x is bit x mod 8
-    img.ink_is_one = 1;   // a set bit is ink: written as 0 (black)
+    epf_image img = et_epf_image();
     int r = epf_write(eps, out, &img);
     if (r == EPF_OK) return 0;
     return r == EPF_NO_EPS ? 3 : 1;

@@ -508,6 +508,20 @@ const unsigned char *et_raster(int *nx, int *ny, long *stride) {
     return et.bits.data();
 }
 
+epf_image et_epf_image(void) {
+    epf_image img;
+    int nx, ny;
+    long stride;
+    img.rows = et_raster(&nx, &ny, &stride);
+    img.nx = nx;
+    img.ny = ny;
+    img.stride = stride;
+    img.bottom_up = 1;    // row 0 is the bottom of the page
+    img.lsb_left = 1;     // pixel x is bit x mod 8
+    img.ink_is_one = 1;   // a set bit is ink: written as 0 (black)
+    return img;
+}
+
 int et_draw_file(FILE *in, int debug) {
     et.debug = debug;
     et_reader rd;

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "printer/epf.h"
+
 #define ET_NX 200
 #define ET_NY 200
 #define ET_ROWBYTES 27
@@ -25,6 +27,9 @@ int et_draw_file(FILE *in, int debug);
 // The raster: first row (the bottom one), its size and the bytes per row.
 // A picture without a size record has a blank raster.
 const unsigned char *et_raster(int *nx, int *ny, long *stride);
+// The raster as the .epf writer takes it (bottom-up rows, lowest bit leftmost,
+// a set bit is ink).
+epf_image et_epf_image(void);
 
 // Forget the raster and every drawing setting (as at program start).
 void et_reset(void);

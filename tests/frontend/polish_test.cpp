@@ -9,6 +9,7 @@
 #include "frontend/pcode.h"
 #include "frontend/polish.h"
 #include "interp/driver.h"
+#include "tests/support/run.h"
 #include "interp/vars.h"
 
 namespace {
@@ -17,11 +18,7 @@ namespace {
 class Polish : public ::testing::Test {
   protected:
     void SetUp() override {
-        con_clear_record();
-        noscreenio = 1;
-        this_line = last_line = 1;
-        var_clear();
-        sub_clear();
+        test_fresh_interp();
         int i, t;
         for (const char *n : {"X", "A", "C$", "B"}) var_add(n, &i, &t);
         int s = sub_def("MIN");

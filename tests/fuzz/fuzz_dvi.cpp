@@ -90,16 +90,7 @@ static void run_epftiff() {
     int st = et_draw_file(in, 0);
     std::fclose(in);
     if (st != ET_OK) return;
-    epf_image img;
-    int nx, ny;
-    long stride;
-    img.rows = et_raster(&nx, &ny, &stride);
-    img.nx = nx;
-    img.ny = ny;
-    img.stride = stride;
-    img.bottom_up = 1;
-    img.lsb_left = 1;
-    img.ink_is_one = 1;
+    epf_image img = et_epf_image();
     epf_write("pic.eps", "pic.epf", &img);
 }
 

@@ -10,6 +10,7 @@
 #include "frontend/pcode.h"
 #include "frontend/polish.h"
 #include "interp/driver.h"
+#include "tests/support/run.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
 
@@ -18,12 +19,7 @@ namespace {
 class Eval : public ::testing::Test {
   protected:
     void SetUp() override {
-        con_clear_record();
-        noscreenio = 1;
-        this_line = last_line = 1;
-        var_clear();
-        sub_clear();
-        eval_clear();
+        test_fresh_interp();
         int i, t;
         var_add("N", &i, &t);      // 0
         var_set(i, 4);

@@ -11,6 +11,7 @@
 #include "frontend/pcode.h"
 #include "frontend/token.h"
 #include "interp/driver.h"
+#include "tests/support/run.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
 #include "interp/vars.h"
@@ -27,12 +28,7 @@ std::string messages() {
 class Vars : public ::testing::Test {
   protected:
     void SetUp() override {
-        con_clear_record();
-        noscreenio = 1;
-        this_line = last_line = 1;
-        var_clear();
-        sub_clear();
-        eval_clear();
+        test_fresh_interp();
     }
     void TearDown() override {
         var_clear();

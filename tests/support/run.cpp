@@ -1,5 +1,9 @@
 #include "tests/support/run.h"
 #include "graphics/pathcode.h"
+#include "console/console.h"
+#include "interp/driver.h"
+#include "interp/eval.h"
+#include "interp/vars.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,3 +114,12 @@ bool test_scratch::enter() {
 }
 
 bool test_scratch::leave() { return chdir(home.c_str()) == 0; }
+
+void test_fresh_interp() {
+    con_clear_record();
+    noscreenio = 1;
+    this_line = last_line = 1;
+    var_clear();
+    sub_clear();
+    eval_clear();
+}

@@ -49,3 +49,7 @@ struct test_scratch {
     bool enter();
     bool leave();
 };
+
+// Start an in-process test of the interpreter afresh: messages recorded and
+// printed in batch form, line 1, no variables, subroutines or evaluator state.
+void test_fresh_interp();
