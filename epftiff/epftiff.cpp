@@ -4,9 +4,11 @@
 // EPS file NAME.eps with the raster joined as a TIFF preview.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "epftiff/etiff.h"
 #include "printer/epf.h"
+#include "platform/outfile.h"
 
 int main(int argc, char **argv) {
     FILE *in = std::fopen("out.dvi", "rb");
@@ -14,6 +16,9 @@ int main(int argc, char **argv) {
         std::printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
         return 1;
     }
+    // Never written over its input; no temporary file left when interrupted.
+    of_note_input(fileno(in));
+    of_catch_signals();
     int debug = 0;
     const char *name = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -32,9 +37,12 @@ int main(int argc, char **argv) {
         std::fclose(in);
         return 3;
     }
-    char out[1024], eps[1024];
-    epf_change_ext(name, ".epf", out, sizeof out);
-    epf_change_ext(name, ".eps", eps, sizeof eps);
+    // Names of any length: room for the name and its new extension.
+    size_t room = std::strlen(name) + 8;
+    std::string outs(room, '\0'), epss(room, '\0');
+    epf_change_ext(name, ".epf", outs.data(), (int)room);
+    epf_change_ext(name, ".eps", epss.data(), (int)room);
+    const char *out = outs.c_str(), *eps = epss.c_str();
     std::printf("\n");
     std::printf("Writing output to file {%s} \n", out);
     std::fflush(stdout);

@@ -16,7 +16,7 @@
 int dev_type = 0, dev_hires = 0, dev_hpplus = 1, dev_over = 0, dev_wide = 0, dev_nosquash = 0;
 int dev_noflip = 0, dev_flip = 0, dev_noff = 0, dev_noclip = 0, dev_lowmem = 0, dev_low = 0;
 int bmp_compress = 0, gdebug = 0, dev_iscolor = 0, fittobit = 0;
-char outbitname[1024] = "";
+char outbitname[4097] = "";
 
 void dev_reset(void) {
     dev_type = dev_hires = dev_over = dev_wide = dev_nosquash = 0;
@@ -155,7 +155,7 @@ void dev_print_wp(bitmap *b) {
     } else {
         img.rows = bmp_row(b, 0);
     }
-    char eps[1024], epf[1024];
+    char eps[sizeof outbitname + 8], epf[sizeof outbitname + 8];
     epf_change_ext(outbitname, ".eps", eps, sizeof eps);
     epf_change_ext(outbitname, ".epf", epf, sizeof epf);
     int st = epf_write(eps, epf, &img);

@@ -57,7 +57,9 @@ extern int bmp_compress;    // -compress
 extern int gdebug;          // -debug
 extern int dev_iscolor;     // the chosen device draws in colour (PaintJet, PNG)
 extern int fittobit;        // stretch the picture onto the raster (TIFF preview)
-extern char outbitname[1024];  // -o name; empty means the printer port
+// -o name; empty means the printer port. Room for the longest path the
+// system opens (4096 bytes); pixmill refuses a longer name.
+extern char outbitname[4097];
 // All settings back to their values at start (tests run many pages).
 void dev_reset(void);
 
@@ -68,6 +70,9 @@ void printmem(const unsigned char *buffer, int n);
 void printstr(const char *s);
 void printstrd(const char *format, int value);
 void close_output(void);
+// Give the output up: a file being replaced is left as it was (its
+// temporary file removed); the program is about to stop with an error.
+void out_discard(void);
 // The open output file, or nullptr (for writers that need a FILE: PNG).
 FILE *out_file(void);
 // Send every output byte into mem from now on instead of the file or port

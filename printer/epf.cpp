@@ -1,34 +1,37 @@
 // epf.cpp: the .epf writer (EPS + TIFF preview).
 //
-// The file is written front to back with placeholders for the offsets and
-// lengths that are only known later; each placeholder is patched by going
-// back to it (setl/setw) once its value is known. Everything goes into a
-// temporary file beside the output, which replaces the output only when the
-// whole file was written without error.
+// The file is built in memory front to back with placeholders for the
+// offsets and lengths that are only known later; each placeholder is patched
+// by going back to it (setl/setw) once its value is known. The whole file is
+// then written in one pass by the output rule (platform/outfile.h), so it can
+// also go to a FIFO or a device.
 #include "printer/epf.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
+
+#include "platform/outfile.h"
 
 namespace {
 
 // TIFF field types used by the directory.
 enum { T_ASCII = 2, T_SHORT = 3, T_LONG = 4 };
 
-// The file being written.
+// The file being built.
 struct epf_state {
-    FILE *out;      // the temporary output
+    std::vector<unsigned char> out;  // the whole file
     long tcnt;      // bytes written so far (the end of the file)
     long tstart;    // start of the TIFF section
 };
 epf_state ep;
 
 void put_bytes(const void *p, size_t n) {
-    if (n) std::fwrite(p, 1, n, ep.out);
+    const unsigned char *b = (const unsigned char *)p;
+    if (n) ep.out.insert(ep.out.end(), b, b + n);
     ep.tcnt += (long)n;
 }
 
@@ -67,26 +70,13 @@ long sendmem(const void *p, size_t n) {
 // Position relative to the start of the TIFF section.
 long sa(long pos) { return pos - ep.tstart; }
 
-// Go back to pos, write a 32-bit value there and return to the end.
+// Go back to pos and write a 32-bit (setl) or 16-bit (setw) value there.
 void setl(long pos, unsigned long v) {
-    if (std::fseek(ep.out, pos, SEEK_SET) != 0) {
-        std::printf("Seekl failed, %ld %ld\n", pos, ep.tcnt);
-        return;
-    }
-    unsigned char b[4] = {(unsigned char)(v & 0xff), (unsigned char)((v >> 8) & 0xff),
-                          (unsigned char)((v >> 16) & 0xff), (unsigned char)((v >> 24) & 0xff)};
-    std::fwrite(b, 1, 4, ep.out);
-    if (std::fseek(ep.out, ep.tcnt, SEEK_SET) != 0) std::printf("Seekl eof failed, %ld \n", ep.tcnt);
+    for (int i = 0; i < 4; i++) ep.out[(size_t)pos + i] = (unsigned char)((v >> (8 * i)) & 0xff);
 }
 
 void setw(long pos, unsigned v) {
-    if (std::fseek(ep.out, pos, SEEK_SET) != 0) {
-        std::printf("Seekw failed, %ld  %ld\n", pos, ep.tcnt);
-        return;
-    }
-    unsigned char b[2] = {(unsigned char)(v & 0xff), (unsigned char)((v >> 8) & 0xff)};
-    std::fwrite(b, 1, 2, ep.out);
-    if (std::fseek(ep.out, ep.tcnt, SEEK_SET) != 0) std::printf("Seekw eof failed, %ld \n", ep.tcnt);
+    for (int i = 0; i < 2; i++) ep.out[(size_t)pos + i] = (unsigned char)((v >> (8 * i)) & 0xff);
 }
 
 // One directory entry with a SHORT value; returns the position of the value.
@@ -150,23 +140,6 @@ bool send_image(const epf_image *img) {
     return true;
 }
 
-// A temporary file beside `name`: name.XXXXXX, with the mode a new file
-// would get.
-FILE *open_temp(const char *name, std::string *tmp) {
-    *tmp = std::string(name) + ".XXXXXX";
-    int fd = mkstemp(tmp->data());
-    if (fd < 0) return nullptr;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE *f = fdopen(fd, "wb+");
-    if (!f) {
-        close(fd);
-        unlink(tmp->c_str());
-    }
-    return f;
-}
-
 }  // namespace
 
 void epf_change_ext(const char *name, const char *ext, char *out, int size) {
@@ -195,13 +168,7 @@ int epf_write(const char *eps_name, const char *out_name, const epf_image *img) 
         std::printf("Unable to open {%s}, you must PSQOV /EPS first\n", eps_name);
         return EPF_NO_EPS;
     }
-    std::string tmp;
-    ep.out = open_temp(out_name, &tmp);
-    if (!ep.out) {
-        std::printf("Unable to create output file {%s} \n", out_name);
-        std::fclose(eps);
-        return EPF_NO_OUTPUT;
-    }
+    ep.out.clear();
     ep.tcnt = 0;
     ep.tstart = 0;
 
@@ -218,7 +185,6 @@ int epf_write(const char *eps_name, const char *out_name, const epf_image *img) 
     setl(ps_off, 30);
     long n = read_eps(eps);
     bool eps_bad = std::ferror(eps) != 0;
-    std::fclose(eps);
     setl(ps_len, (unsigned long)n);
 
     // 3. TIFF header and directory.
@@ -256,20 +222,28 @@ int epf_write(const char *eps_name, const char *out_name, const epf_image *img) 
     setl(tiff_off, (unsigned long)ep.tstart);
     setl(tiff_len, (unsigned long)(ep.tcnt - ep.tstart));
 
-    // 7. Close, and put the file in place only when all went well.
-    bool written = std::fflush(ep.out) == 0 && !std::ferror(ep.out);
-    if (std::fclose(ep.out) != 0) written = false;
-    ep.out = nullptr;
-    if (!ok || eps_bad || !written) {
+    // 7. Write the file, and put it in place only when all went well.
+    if (!ok || eps_bad) {
         if (eps_bad) std::printf("Error reading {%s} \n", eps_name);
-        else if (!written) std::printf("Error writing {%s} \n", out_name);
-        unlink(tmp.c_str());
+        std::fclose(eps);
+        ep.out = std::vector<unsigned char>();
         return ok ? EPF_NO_OUTPUT : EPF_NO_MEMORY;
     }
-    if (std::rename(tmp.c_str(), out_name) != 0) {
-        std::printf("Unable to create output file {%s} \n", out_name);
-        unlink(tmp.c_str());
-        return EPF_NO_OUTPUT;
+    // The EPS file stays open until here, so that the output is refused
+    // when it is the EPS file itself (under another name).
+    of_file of;
+    int e = of_same_file(out_name, fileno(eps)) ? OF_IS_INPUT : of_open(&of, out_name);
+    std::fclose(eps);
+    if (e == OF_IS_INPUT) {
+        std::printf("Will not write the picture over its own input {%s} \n", out_name);
+    } else if (e) {
+        std::printf("Unable to create output file {%s} \n%s\n", out_name, of_strerror(e));
+    } else {
+        if (std::fwrite(ep.out.data(), 1, ep.out.size(), of.f) != ep.out.size()) e = errno ? errno : EIO;
+        if (e) of_discard(&of);
+        else e = of_commit(&of);
+        if (e) std::printf("Error writing {%s}: %s \n", out_name, of_strerror(e));
     }
-    return EPF_OK;
+    ep.out = std::vector<unsigned char>();
+    return e ? EPF_NO_OUTPUT : EPF_OK;
 }

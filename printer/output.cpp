@@ -1,54 +1,31 @@
-// output.cpp: pixmill's output channel: a file named with -o, or the
-// printer port, written one byte at a time.
+// output.cpp: pixmill's output channel: a file named with -o (written by the
+// one output rule of platform/outfile.h: replaced only when complete, devices
+// and FIFOs written directly, never over an input), or the printer port.
 #include "printer/devices.h"
 #include "platform/lpt.h"
+#include "platform/outfile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 // Where the bytes go: the file, the port, or (tests) memory.
 static struct {
-    FILE *f = nullptr;
+    of_file of;             // the file named with -o (written by the output rule)
     int port = 0;           // 1 when writing to the printer port
     int busy_said = 0;      // "Printer Busy" printed once in the run
     std::vector<unsigned char> *mem = nullptr;
-    char name[1024] = "";
-    char tmp[1100] = "";    // the file written until it is complete, or ""
+    std::string name;       // the name as given
 } out;
 
-// A regular output file is written under a temporary name beside it and
-// renamed when it is complete, so a run that stops half-way leaves whatever
-// was there before (and no short file). Devices and pipes are written
-// directly.
-static void out_discard(void) {
-    if (out.tmp[0]) {
-        if (out.f) std::fclose(out.f);
-        out.f = nullptr;
-        std::remove(out.tmp);
-        out.tmp[0] = 0;
-    }
-}
-
-static FILE *open_regular(const char *name) {
-    struct stat st;
-    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return std::fopen(name, "wb");
-    std::snprintf(out.tmp, sizeof out.tmp, "%s.XXXXXX", name);
-    int fd = mkstemp(out.tmp);
-    if (fd < 0) {
-        out.tmp[0] = 0;
-        return nullptr;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    static int registered = 0;
-    if (!registered) std::atexit(out_discard);
-    registered = 1;
-    return fdopen(fd, "wb");
+// The file cannot be written: say why, leave the old file as it was, stop.
+[[noreturn]] static void out_failed(int e) {
+    of_discard(&out.of);
+    std::printf("Error writing output file {%s}: %s \n", out.name.c_str(), of_strerror(e ? e : EIO));
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 void pix_abort(const char *message) {
@@ -60,11 +37,16 @@ void pix_abort(const char *message) {
 void open_outbit(const char *name) {
     if (name && *name) {
         std::printf("Writing output to file {%s} \n", name);
-        std::snprintf(out.name, sizeof out.name, "%s", name);
-        out.f = open_regular(name);
-        if (!out.f) {
+        out.name = name;
+        int e = of_open(&out.of, name, 1 << 16);
+        if (e == OF_IS_INPUT) {
+            std::printf("Will not write the picture over its own input {%s} \n", name);
+            std::fflush(stdout);
+            std::exit(1);
+        }
+        if (e) {
             std::printf("Could not open that FILE for output {%s} \n", name);
-            std::printf("%s\n", std::strerror(errno));
+            std::printf("%s\n", of_strerror(e));
             std::fflush(stdout);
             std::exit(1);
         }
@@ -89,8 +71,8 @@ void put_out(int ch) {
         out.mem->push_back((unsigned char)ch);
         return;
     }
-    if (out.f) {
-        std::putc(ch, out.f);
+    if (out.of.f) {
+        if (std::putc(ch, out.of.f) == EOF) out_failed(errno);
         return;
     }
     if (!out.port) return;
@@ -120,8 +102,8 @@ void printmem(const unsigned char *buffer, int n) {
         out.mem->insert(out.mem->end(), buffer, buffer + n);
         return;
     }
-    if (out.f) {
-        std::fwrite(buffer, 1, n, out.f);
+    if (out.of.f) {
+        if (n > 0 && std::fwrite(buffer, 1, (size_t)n, out.of.f) != (size_t)n) out_failed(errno);
         return;
     }
     for (int i = 0; i < n; i++) put_out(buffer[i]);
@@ -139,28 +121,14 @@ void printstrd(const char *format, int value) {
     printmem((const unsigned char *)buf, n);
 }
 
-FILE *out_file(void) { return out.f; }
+FILE *out_file(void) { return out.of.f; }
+
+void out_discard(void) { of_discard(&out.of); }
 
 void close_output(void) {
-    if (out.f) {
-        int bad = std::ferror(out.f);
-        int e = errno;
-        if (std::fclose(out.f) != 0 && !bad) {
-            bad = 1;
-            e = errno;
-        }
-        out.f = nullptr;
-        if (!bad && out.tmp[0] && std::rename(out.tmp, out.name) != 0) {
-            bad = 1;
-            e = errno;
-        }
-        if (bad) {
-            std::printf("Error writing output file {%s}: %s \n", out.name, std::strerror(e));
-            std::fflush(stdout);
-            out_discard();
-            std::exit(1);
-        }
-        out.tmp[0] = 0;
+    if (out.of.f) {
+        int e = of_commit(&out.of);
+        if (e) out_failed(e);
     }
     if (out.port) lpt_close();
     out.port = 0;

@@ -9,6 +9,7 @@
 #include "printer/reader.h"
 #include "printer/vector.h"
 #include "platform/instdir.h"
+#include "platform/outfile.h"
 
 #include <cctype>
 #include <cstdio>
@@ -54,6 +55,10 @@ int main(int argc, char **argv) {
     }
     FILE *inf = std::fopen("out.dvi", "rb");
     if (!inf) pix_abort("Unable to open OUT.DVI for input, run DVIQOV first\n");
+    // The picture is never written over its input, and an interrupted run
+    // leaves no temporary file behind.
+    of_note_input(fileno(inf));
+    of_catch_signals();
     dev_hpplus = 1;
     int named = 0;
     int vec_kind = 0;  // -deps / -dsvg: vector picture instead of a raster device
@@ -90,6 +95,10 @@ int main(int argc, char **argv) {
                 usage();
                 return 1;
             }
+            if (std::strlen(argv[i + 1]) >= sizeof outbitname) {
+                std::printf("The file name after {%s} is longer than %d bytes \n", argv[i], (int)sizeof outbitname - 1);
+                return 1;
+            }
             std::snprintf(outbitname, sizeof outbitname, "%s", argv[++i]);
             named = 1;
         } else {
@@ -115,7 +124,7 @@ int main(int argc, char **argv) {
         dev_wide = 0;
     }
     // The name that will be written: for the preview the .epf name.
-    char written[1024];
+    char written[sizeof outbitname + 8];
     if (dev_type == DEV_WP) epf_change_ext(outbitname, ".epf", written, sizeof written);
     else std::snprintf(written, sizeof written, "%s", outbitname);
     std::string lower = written;
