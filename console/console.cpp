@@ -19,6 +19,7 @@
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
 #include "interp/memory.h"
+#include "platform/outfile.h"
 #include "platform/term.h"
 
 char **etxt = nullptr;
@@ -315,6 +316,11 @@ static void on_interrupt(int) {
 
 static void on_fault(int sig, siginfo_t *info, void *) {
     plat_term_restore();
+    // A run ended from outside, or a fault: the picture being written is
+    // not put in place (its temporary file goes first, in case ending in
+    // order fails too).
+    of_signal_cleanup(0);
+    qov_abort_discard = 1;
     int code = info ? info->si_code : 0;
     d_tidyup();
     static char msg[100];
@@ -333,9 +339,11 @@ static void on_fault(int sig, siginfo_t *info, void *) {
 
 // Signals that end the program without an orderly stop (Ctrl-\, the
 // terminal going away, a reader that left the pipe): the terminal gets its
-// mode back, then the signal does what it would have done.
+// mode back, the output being written is given up (the older file stays),
+// then the signal does what it would have done.
 static void on_leave(int sig) {
     plat_term_restore();
+    of_signal_cleanup(1);
     signal(sig, SIG_DFL);
     raise(sig);
 }

@@ -12,6 +12,7 @@
 #include "graphics/device.h"
 #include "interp/driver.h"
 #include "interp/memory.h"
+#include "platform/linein.h"
 #include "platform/term.h"
 
 char **gtxt = nullptr;
@@ -21,11 +22,15 @@ char input_file[1024] = "";
 int changed = 0;
 int tfx = 1, tfy = 1;
 int qov_abort_throws = 0;
+int qov_abort_discard = 0;
 
-// Lines of the loaded script that held a NUL byte (binary data); the driver
-// refuses them. Kept beside gtxt, indexed the same way.
+// Of a line longer than the bound only its start is kept, for the message.
+enum { TOO_LONG_KEEP = 300 };
+
+// Lines of the loaded script that held a NUL byte (binary data) or were too
+// long; the driver refuses them. Kept beside gtxt, indexed the same way.
 static struct {
-    std::string binary;  // binary[n] == 1: line n held a NUL byte
+    std::string binary;  // binary[n] == 1: line n held a NUL byte; 2: it was too long
     int aborting;        // qov_abort is running
 } sb;
 
@@ -60,7 +65,8 @@ static void add_line(const char *s, int binary) {
     sb.binary[(size_t)ngtxt] = (char)binary;
 }
 
-int text_binary(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n]; }
+int text_binary(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 1; }
+int text_too_long(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 2; }
 
 int text_load(const char *path) {
     changed = 0;
@@ -68,25 +74,22 @@ int text_load(const char *path) {
     int result = 1;
     FILE *f = std::fopen(path, "r");
     if (f != nullptr) {
-        // Whole lines are kept, however long; the driver refuses lines that
-        // are too long to compile, naming the file and line.
+        // Whole lines are kept up to 1 MB; the driver refuses lines that
+        // are too long to compile, naming the file and line. A longer line
+        // ends the script there (input without line ends has no end).
+        // A line too long to compile is kept only in part: its start for the
+        // message and its last byte (a '&' still joins the next line).
         std::string l;
-        int c;
-        int binary = 0, any = 0;
-        while ((c = std::getc(f)) != EOF) {
-            any = 1;
-            if (c == '\n') {
-                if (!l.empty() && l.back() == '\r') l.pop_back();
-                add_line(l.c_str(), binary);
-                l.clear();
-                binary = any = 0;
-                continue;
+        int binary = 0, r, first = 1;
+        while ((r = li_getline(f, &l, LI_LINE_MAX, &binary)) != 0) {
+            if (first) li_strip_bom(&l);
+            first = 0;
+            if (r < 0) {
+                l.resize(TOO_LONG_KEEP);
+                add_line(l.c_str(), 2);
+                break;
             }
-            if (c == 0) binary = 1;
-            else l += (char)c;
-        }
-        if (any) {
-            if (!l.empty() && l.back() == '\r') l.pop_back();
+            if (l.size() > TOO_LONG_KEEP) l.erase(TOO_LONG_KEEP - 1, l.size() - TOO_LONG_KEEP);
             add_line(l.c_str(), binary);
         }
         // A folder, or a file that fails while being read, is no script:
@@ -146,6 +149,9 @@ void qov_abort(const char *message) {
         sb.aborting = 0;
         throw qov_abort_exit{message};
     }
+    // The picture drawn so far is kept, and the last line says it is
+    // incomplete; after a signal the older out.dvi is left as it was.
+    d_abort(!qov_abort_discard);
     scr_delay();
     dont_clear = 1;
     if (!noscreenio) {
@@ -164,6 +170,7 @@ void qov_abort(const char *message) {
         std::printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
         std::printf("\n  (make coppies of these files before altering them)\n");
     }
+    d_report("");
     scr_end();
     std::fflush(stdout);
     std::exit(1);

@@ -14,6 +14,7 @@ void text_expand(int n);
 // nothing was read.
 int text_load(const char *path);
 int text_binary(int n);     // 1 when line n held a NUL byte
+int text_too_long(int n);   // 1 when line n was longer than 1 MB (its start is kept; it is the last line)
 const char *line(int n);     // line n; "[EOB]" for ngtxt+1; "" beyond
 void text_free(void);        // drop all lines (tests, end of program)
 [[noreturn]] void qov_abort(const char *message);
@@ -25,5 +26,8 @@ struct qov_abort_exit {
     const char *message;
 };
 extern int qov_abort_throws;
+// Set by the signal handlers before they call qov_abort: the picture being
+// written is given up and the older out.dvi left as it was.
+extern int qov_abort_discard;
 void int_edt(void);
 void text_save(void);

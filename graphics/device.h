@@ -10,6 +10,29 @@
 void d_open(double width, double height);   // creates out.dvi in the current folder
 void d_close();                              // flushes, closes, prints the hint
 void d_tidyup();                             // last words before an abort
+
+// out.dvi is written by the output rule of platform/outfile.h: under a
+// temporary name, put in place by d_close (or by d_abort with keep set).
+// What became of it in this run:
+enum { DVI_NONE = 0,      // not opened by this run (an older file stays as it was)
+       DVI_OPEN = 1,      // being written
+       DVI_WRITTEN = 2,   // complete and in place
+       DVI_PARTIAL = 3,   // in place but cut short: the run stopped before its end
+       DVI_LOST = 4 };    // opened, then given up: an older file stays as it was
+int d_outcome();
+void d_new_run();   // a new run: DVI_NONE unless out.dvi is open
+// End an unfinished picture on a fatal stop: keep = 1 puts what was drawn in
+// place (it is then DVI_PARTIAL), keep = 0 leaves the older file (DVI_LOST).
+// Nothing is printed.
+void d_abort(int keep);
+// Print one line: prefix, then what the outcome means for the user
+// ("the picture in out.dvi is incomplete", "no out.dvi was written by this
+// run ..."), for the last line of a run that stopped with an error.
+void d_report(const char *prefix);
+// Largest out.dvi in bytes (2 GiB unless raised); a picture that would pass
+// it stops the run with a message.
+void d_set_size_limit(long long bytes);
+long long d_size_limit();
 void d_clear();
 void d_flush();
 

@@ -1,7 +1,9 @@
 // pcwriter.cpp: the path-code writer, the one output device of dviqov. It
 // turns device operations into records of out.dvi (graphics/pathcode.h),
 // converting user coordinates with the current matrix, and keeps them in a
-// small buffer that is appended to the file in blocks.
+// small buffer that is appended to the file in blocks (through a stream
+// buffer of 1 MB). out.dvi is written by the output rule of
+// platform/outfile.h, so it is replaced only when the picture is done.
 #include "graphics/device.h"
 #include "graphics/pathcode.h"
 
@@ -9,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
+#include "platform/outfile.h"
 #include "text/font.h"
 
 // More cells than this held makes the next record write them out first; the
@@ -29,6 +33,12 @@ static constexpr double PW_LIMIT = 1.0e6;
 // Coordinate messages shown per picture before the rest are only counted.
 static constexpr int PW_MAX_MESSAGES = 10;
 
+// Stream buffer of out.dvi.
+static constexpr size_t PW_STREAM_BUF = 1 << 20;
+// Largest out.dvi unless raised (/MAXDVI): an endless drawing loop would
+// otherwise fill the disk.
+static constexpr long long PW_DEFAULT_LIMIT = 2LL << 30;
+
 static const char *const PW_TYPE = "OUTPUT, BITMAP, BLACKANDWHITE, HARDCOPY, FILLPATH";
 
 // Built-in line styles for a one-digit style string: pairs of on/off counts.
@@ -36,27 +46,90 @@ static const char *const defline[10] = {"", "", "12", "41", "14", "92", "1282", 
 
 // The writer's state.
 static struct {
-    FILE *dout = nullptr;            // the open out.dvi, null while closed
+    of_file of;                      // out.dvi being written; of.f is null while closed
+    long long written = 0;           // bytes handed to the stream
+    long long limit = PW_DEFAULT_LIMIT;
+    int outcome = DVI_NONE;          // what became of out.dvi in this run
     unsigned char path[PW_CAP * 4];  // record buffer, cells as stored in the file
     int npath = 0;                   // cells held
     colortyp d_curcolor{G_BLACK};    // current line colour
     colortyp d_curfill{G_BLACK};     // current fill colour
     int safnt = 0;                   // stand-by vector font, 0 until first needed
     int nbad = 0;                    // coordinates replaced in this picture
-    char abortmsg[300];              // message for a fatal write error
+    char abortmsg[300];              // message for a fatal stop
 } pw;
 
 // ---------------------------------------------------------------------------
 // Write errors
 // ---------------------------------------------------------------------------
 [[noreturn]] static void pw_write_failed(int err) {
-    std::snprintf(pw.abortmsg, sizeof pw.abortmsg,
-                  "Unable to write OUT.DVI (%s), the picture file is incomplete \n",
-                  err ? std::strerror(err) : "write error");
-    if (pw.dout) std::fclose(pw.dout);
-    pw.dout = nullptr;
+    std::snprintf(pw.abortmsg, sizeof pw.abortmsg, "Unable to write OUT.DVI (%s) \n",
+                  err ? of_strerror(err) : "write error");
+    pw.outcome = of_direct(&pw.of) ? DVI_PARTIAL : DVI_LOST;
+    of_discard(&pw.of);
     pw.npath = 0;
     qov_abort(pw.abortmsg);
+}
+
+// A size in bytes as the user would write it.
+static void size_text(long long n, char *buf, size_t size) {
+    if (n > 0 && n % (1LL << 30) == 0) std::snprintf(buf, size, "%lld GiB", n >> 30);
+    else if (n > 0 && n % (1LL << 20) == 0) std::snprintf(buf, size, "%lld MiB", n >> 20);
+    else if (n > 0 && n % (1LL << 10) == 0) std::snprintf(buf, size, "%lld KiB", n >> 10);
+    else std::snprintf(buf, size, "%lld bytes", n);
+}
+
+// The next block would make out.dvi larger than the limit: the picture so
+// far (whole records) is kept and the run stops.
+[[noreturn]] static void pw_too_large() {
+    char lim[40];
+    size_text(pw.limit, lim, sizeof lim);
+    pw.npath = 0;
+    std::snprintf(pw.abortmsg, sizeof pw.abortmsg,
+                  "Picture larger than %s, stopped (a larger limit: dviqov /MAXDVI=SIZE) \n", lim);
+    qov_abort(pw.abortmsg);
+}
+
+void d_set_size_limit(long long bytes) { pw.limit = bytes > 0 ? bytes : PW_DEFAULT_LIMIT; }
+long long d_size_limit() { return pw.limit; }
+
+int d_outcome() { return pw.outcome; }
+
+void d_new_run() {
+    if (!pw.of.f) pw.outcome = DVI_NONE;
+}
+
+void d_abort(int keep) {
+    if (!pw.of.f) return;
+    if (keep) {
+        size_t n = static_cast<size_t>(pw.npath);
+        bool room = pw.written + (long long)n * 4 <= pw.limit;
+        bool ok = !room || n == 0 || std::fwrite(pw.path, 4, n, pw.of.f) == n;
+        pw.npath = 0;
+        if (ok && of_commit(&pw.of) == 0) {
+            pw.outcome = DVI_PARTIAL;
+            return;
+        }
+    }
+    pw.npath = 0;
+    pw.outcome = of_direct(&pw.of) ? DVI_PARTIAL : DVI_LOST;
+    of_discard(&pw.of);
+}
+
+void d_report(const char *prefix) {
+    const char *what;
+    struct stat st;
+    int older = stat("out.dvi", &st) == 0;
+    if (pw.outcome == DVI_PARTIAL || pw.outcome == DVI_OPEN)
+        what = "the picture in out.dvi is incomplete";
+    else if (pw.outcome == DVI_WRITTEN)
+        what = "out.dvi was written by this run";
+    else if (older)
+        what = "no out.dvi was written by this run, the out.dvi there is an older file left in place";
+    else
+        what = "no out.dvi was written by this run";
+    std::printf("%s%s \n", prefix ? prefix : "", what);
+    std::fflush(stdout);
 }
 
 // ---------------------------------------------------------------------------
@@ -97,9 +170,11 @@ void path_alloc() {
 }
 
 void path_flush() {
-    if (pw.npath > 0 && pw.dout) {
+    if (pw.npath > 0 && pw.of.f) {
         size_t n = static_cast<size_t>(pw.npath);
-        if (std::fwrite(pw.path, 4, n, pw.dout) != n) pw_write_failed(errno);
+        if (pw.written + (long long)n * 4 > pw.limit) pw_too_large();
+        if (std::fwrite(pw.path, 4, n, pw.of.f) != n) pw_write_failed(errno);
+        pw.written += (long long)n * 4;
     }
     pw.npath = 0;
 }
@@ -121,7 +196,7 @@ static void cell_float(float f) {
 // Start a record: room first. Nothing is kept while no file is open, so no
 // record can come before the size record of a picture.
 static bool rec(int32_t code) {
-    if (!pw.dout) return false;
+    if (!pw.of.f) return false;
     path_alloc();
     cell_int(code);
     return true;
@@ -185,12 +260,14 @@ static void setcolor(colortyp c) { path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3])
 // Life
 // ---------------------------------------------------------------------------
 void d_open(double width, double height) {
-    if (pw.dout) return;
-    pw.dout = std::fopen("out.dvi", "wb");
-    if (!pw.dout) {
-        gprint("Cannot create {out.dvi} in the current folder: %s \n", std::strerror(errno));
+    if (pw.of.f) return;
+    int e = of_open(&pw.of, "out.dvi", PW_STREAM_BUF);
+    if (e) {
+        gprint("Cannot create {out.dvi} in the current folder: %s \n", of_strerror(e));
         qov_abort("Unable to open OUT.dvi epson output file \n");
     }
+    pw.outcome = DVI_OPEN;
+    pw.written = 0;
     pw.npath = 0;
     pw.nbad = 0;
     pw.d_curcolor.l = G_BLACK;
@@ -200,15 +277,13 @@ void d_open(double width, double height) {
 }
 
 void d_close() {
-    if (!pw.dout) return;
+    if (!pw.of.f) return;
     g_flush();
     path_flush();
     path_free();
-    int err = 0;
-    if (std::fflush(pw.dout) != 0 || std::ferror(pw.dout)) err = errno ? errno : EIO;
-    if (std::fclose(pw.dout) != 0 && !err) err = errno ? errno : EIO;
-    pw.dout = nullptr;
+    int err = of_commit(&pw.of);
     if (err) pw_write_failed(err);
+    pw.outcome = DVI_WRITTEN;
     std::printf("Now enter one of:\n");
     std::printf("   pixmill -depson [-hires] (to print to a dot matrix printer)\n");
     std::printf("   pixmill -dlj    [-hires] (to print to HP LaserJet/Deskjet)\n");

@@ -18,6 +18,7 @@
 #include "interp/memory.h"
 #include "frontend/passt.h"
 #include "frontend/qualifiers.h"
+#include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "interp/channels.h"
 #include "interp/exec.h"
@@ -25,6 +26,8 @@
 #include "text/font.h"
 #include "text/boxes.h"
 #include "platform/instdir.h"
+#include "platform/linein.h"
+#include "platform/outfile.h"
 #include "platform/memfree.h"
 #include "platform/term.h"
 
@@ -64,10 +67,13 @@ static struct {
     int inc_line[DR_MAXINC + 1];
     std::string cur;              // text of the line last handed out
     int cur_binary;               // it held a NUL byte
+    int cur_long;                 // it was longer than 1 MB (only its start is in cur)
+    int inc_cut[DR_MAXINC + 1];   // the include file had a line too long: read no more of it
     std::string src_file;         // its file and line number
     int src_line;
     int abandoned;                // the user chose not to run after messages
     int stopped;                  // the abort key (Escape, Ctrl-C) ended the run
+    int failed;                   // data was lost or input refused (dr_fail): status 1
     // Source text of every compiled line, as compiled (an included line, or
     // a line joined with its continuation), so that messages and traces quote
     // the line they are about; index = compiled line number.
@@ -190,24 +196,23 @@ void dr_init(void) {
     }
 }
 
-// One line of an include file into dr.cur; 0 at end of file.
-static int read_inc_line(FILE *f) {
-    dr.cur.clear();
-    dr.cur_binary = 0;
-    int c, any = 0;
-    while ((c = std::getc(f)) != EOF) {
-        any = 1;
-        if (c == '\n') break;
-        if (c == 0) dr.cur_binary = 1;
-        else dr.cur += (char)c;
+// One line of include file k into dr.cur; 0 at end of file.
+static int read_inc_line(int k) {
+    if (dr.inc_cut[k]) return 0;
+    int r = li_getline(incptr[k], &dr.cur, LI_LINE_MAX, &dr.cur_binary);
+    if (dr.inc_line[k] == 0) li_strip_bom(&dr.cur);
+    dr.cur_long = r < 0;
+    if (r < 0) {
+        // Only the start is kept (for the message); nothing after it is read.
+        dr.cur.resize(300);
+        dr.inc_cut[k] = 1;
     }
-    if (!dr.cur.empty() && dr.cur.back() == '\r') dr.cur.pop_back();
-    return any;
+    return r != 0;
 }
 
 const char *dr_nextline(int *line_number) {
     while (ninc > 0) {
-        if (read_inc_line(incptr[ninc])) {
+        if (read_inc_line(ninc)) {
             dr.inc_line[ninc]++;
             dr.src_file = dr.inc_name[ninc];
             dr.src_line = dr.inc_line[ninc];
@@ -223,6 +228,7 @@ const char *dr_nextline(int *line_number) {
     dr.src_line = dri;
     dr.cur = line(dri);
     dr.cur_binary = text_binary(dri);
+    dr.cur_long = text_too_long(dri);
     dri++;
     return dr.cur.c_str();
 }
@@ -273,6 +279,7 @@ void include_file(const char *name) {
     incptr[ninc] = f;
     dr.inc_name[ninc] = name;
     dr.inc_line[ninc] = 0;
+    dr.inc_cut[ninc] = 0;
 }
 
 // ----- compile and run -----
@@ -315,6 +322,8 @@ void qov_redraw(void) {
     free_pcode();
     dr.abandoned = 0;
     dr.stopped = 0;
+    dr.failed = 0;
+    d_new_run();
     expand_pcode(ngtxt, &gpcode_cap);
     token_space();
     for (int i = 0; i < TOKEN_MAXTK; i++) dr.tk[i] = tk_empty;
@@ -339,6 +348,7 @@ void qov_redraw(void) {
         if (l == nullptr) break;
         std::string text = l;
         int binary = dr.cur_binary;
+        int too_long = dr.cur_long;
         std::string file = dr_source_file();
         int srcline = dr_source_line();
         if (!text.empty() && text.back() == '&') {
@@ -347,11 +357,17 @@ void qov_redraw(void) {
             if (more != nullptr) {
                 text += more;
                 binary |= dr.cur_binary;
+                too_long |= dr.cur_long;
             }
         }
         dr.src_file = file;
         dr.src_line = srcline;
         if (!text.empty() && text[0] == 26) text.clear();
+        if (too_long) {
+            refuse_line("Line " LI_TOO_LONG_TEXT " (the rest of the file is not read) in", text.c_str());
+            dr_fail();
+            continue;
+        }
         if (binary) {
             refuse_line("Binary data (NUL byte) in", text.c_str());
             continue;
@@ -373,6 +389,7 @@ void qov_redraw(void) {
             int k = text_inkey();
             if (k != 'n' && k != 'N') {
                 dr.abandoned = 1;
+                d_report("Not run: ");
                 return;
             }
         }
@@ -385,14 +402,29 @@ void qov_redraw(void) {
             if (l < 0) l = 0;
         }
     }
-    if (abort_flag) {
-        // The picture is not all the script describes: say so, and the
-        // program ends with status 1.
-        std::printf("Stopped by the abort key, the picture in out.dvi is incomplete \n");
+    // Channels still open are closed here, so that a write that fails at
+    // the end is reported too.
+    f_init();
+    int stopped = abort_flag;
+    if (stopped) {
+        // What was drawn is put in place, as the incomplete picture.
         dr.stopped = 1;
+        g_flush();
+        d_abort(1);
     }
     g_close();
     free_pcode();
+    // The picture is not all the script describes: the last line says what
+    // became of out.dvi, and the program ends with status 1.
+    if (stopped) d_report(dr.failed ? "Stopped, " : "Stopped by the abort key, ");
+    else if (dr.failed) d_report("Input was refused or output lost (see above): ");
+}
+
+void dr_fail(void) { dr.failed = 1; }
+
+void dr_stop(void) {
+    dr.failed = 1;
+    abort_flag = 1;
 }
 
 // ----- start-up -----
@@ -415,6 +447,24 @@ static int read_int(void) {
     return std::atoi(buf);
 }
 
+long long dr_parse_size(const char *s) {
+    char *end = nullptr;
+    errno = 0;
+    double v = std::strtod(s, &end);
+    if (end == s || errno != 0 || !(v > 0)) return 0;
+    double unit = 1;
+    switch (*end) {
+    case 'K': case 'k': unit = 1024.0; end++; break;
+    case 'M': case 'm': unit = 1024.0 * 1024; end++; break;
+    case 'G': case 'g': unit = 1024.0 * 1024 * 1024; end++; break;
+    case 'T': case 't': unit = 1024.0 * 1024 * 1024 * 1024; end++; break;
+    default: break;
+    }
+    if (*end == 'B' || *end == 'b') end++;
+    if (*end != 0 || v * unit > 9.0e18 || v * unit < 1) return 0;
+    return (long long)(v * unit);
+}
+
 int qov_main(int argc, char **argv) {
     std::string name = "test.qov";
     init_memory();
@@ -433,6 +483,11 @@ int qov_main(int argc, char **argv) {
         } else if (up == "/MENU") call_menu = 1;
         else if (up == "/FONT") dev_font = 1;
         else if (up.rfind("/DRA", 0) == 0) drawit = 1;
+        else if (up.rfind("/MAXDVI=", 0) == 0) {
+            long long n = dr_parse_size(up.c_str() + 8);
+            if (n > 0) d_set_size_limit(n);
+            else gprint("Unusable size in {%s} (write /MAXDVI=4G, 500M, ...) \n", argv[i]);
+        }
         else {
             // Options start with '/', and so do absolute paths here: a word
             // that is no known option is still the script when it looks like a
@@ -484,7 +539,10 @@ int qov_main(int argc, char **argv) {
             // Running the default page instead would overwrite out.dvi with
             // an empty picture and report success.
             status = 1;
+            d_report("Not run: ");
         } else {
+            // out.dvi is never written over the script.
+            of_note_input_name(name.c_str());
             if (ask_debug) {
                 std::printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
                 std::printf("Debug ");
@@ -497,9 +555,10 @@ int qov_main(int argc, char **argv) {
             if (abort_flag) {
                 // Ctrl-C at a question: the user wants to stop, not to run.
                 status = 1;
+                d_report("Not run: ");
             } else {
                 qov_redraw();
-                if (dr.abandoned || dr.stopped) status = 1;
+                if (dr.abandoned || dr.stopped || dr.failed) status = 1;
             }
         }
     } else {
@@ -513,7 +572,7 @@ int qov_main(int argc, char **argv) {
         if (gotfile) text_load(name.c_str());
         if (drawit) {
             qov_redraw();
-            if (dr.abandoned || dr.stopped) status = 1;
+            if (dr.abandoned || dr.stopped || dr.failed) status = 1;
         } else {
             int_edt();
         }

@@ -33,6 +33,14 @@ extern int dri;         // next line of the main script (1-based)
 int qov_main(int argc, char **argv);
 
 void qov_redraw(void);
+// Input was refused or output lost (a line too long, a file channel that
+// could not be written): the program ends with status 1 and its last line
+// says what became of out.dvi. dr_stop also stops the run at the next poll,
+// as the abort key does.
+void dr_fail(void);
+void dr_stop(void);
+// A size such as "4G", "500M", "64K" or "1048576" in bytes; 0 when unusable.
+long long dr_parse_size(const char *s);
 void dr_init(void);
 // Next source line, or nullptr at the end. For a line of the main script
 // *line_number receives its number.

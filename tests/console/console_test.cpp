@@ -155,7 +155,12 @@ TEST(AbortDeath, NoticeAlwaysAdviceOnlyForMemory) {
     std::string out;
     EXPECT_EQ(child_output([] { qov_abort("Loop in text macros\n"); }, &out), 1);
     EXPECT_NE(out.find(" Loop in text macros\n \nQov is aborting"), std::string::npos);
-    EXPECT_EQ(out.substr(out.size() - 30), "File is now saved (hopefully)\n") << out;
+    // The last line says what became of out.dvi (no picture was open here).
+    size_t saved = out.find("File is now saved (hopefully)\n");
+    ASSERT_NE(saved, std::string::npos) << out;
+    std::string last = out.substr(saved + 30);
+    EXPECT_EQ(last.rfind("no out.dvi was written by this run", 0), 0u) << out;
+    EXPECT_EQ(last.find('\n'), last.size() - 1) << out;
 }
 
 // The fuzz targets run many inputs in one process: with qov_abort_throws set
