@@ -32,7 +32,7 @@ int abort_flag = 0;
 int iserr = 0;
 int dont_clear = 0;
 
-enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170 };
+enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170, ECHO_MAX = 200 };
 
 static const char *const FUNCTION_BAR =
     "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
@@ -155,6 +155,20 @@ void gprint_send(const char *text) {
     }
 }
 
+// Append text to out, cut after ECHO_MAX bytes (not inside a UTF-8
+// character) with an ellipsis: a long line is quoted once, and briefly.
+static void echo_cut(const char *text, std::string *out) {
+    size_t n = std::strlen(text);
+    if (n <= ECHO_MAX) {
+        *out += text;
+        return;
+    }
+    size_t k = ECHO_MAX;
+    while (k > 0 && ((unsigned char)text[k] & 0xC0) == 0x80) k--;
+    out->append(text, k);
+    *out += "\xE2\x80\xA6";
+}
+
 void gprint(const char *format, ...) {
     if (format == nullptr) return;
     char msg[MSG_MAX + 1];
@@ -170,13 +184,16 @@ void gprint(const char *format, ...) {
     }
     if (!gprint_cr) {
         ngerror++;
-        if (this_line != last_line && !trace_on) {
+        int echo_it = this_line != last_line && !trace_on;
+        // Set first: a message raised while the echo is recorded (the
+        // allocator's notice) must not echo the line again.
+        last_line = this_line;
+        if (echo_it) {
             std::string echo = "=== ";
-            echo += dr_line_text(this_line);
+            echo_cut(dr_line_text(this_line), &echo);
             echo += "\n";
             gprint_send(echo.c_str());
         }
-        last_line = this_line;
         char prefix[24];
         std::snprintf(prefix, sizeof prefix, "%d: ", this_line);
         gprint_cr = 1;

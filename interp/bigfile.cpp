@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "console/console.h"
@@ -15,6 +16,7 @@
 #include "frontend/token.h"
 #include "interp/driver.h"
 #include "interp/exec.h"
+#include "platform/linein.h"
 
 namespace {
 enum { BIG_LINE = 189,      // characters of one line
@@ -67,26 +69,29 @@ void run_bigfile(const char *name) {
         }
     } guard{f};
     big.depth++;
-    while (!abort_key() && std::fgets(line, sizeof line - 1, f)) {
+    std::string text;
+    int r;
+    while (!abort_key() && (r = li_getline(f, &text, LI_LINE_MAX)) != 0) {
         lineno++;
-        size_t n = std::strlen(line);
+        if (lineno == 1) li_strip_bom(&text);
         // Each line is compiled as line ngpcode + 1; messages about it quote
         // its own text.
         this_line = ngpcode + 1;
         last_line = -1;
-        int too_long = 0;
-        if (n > 0 && line[n - 1] == '\n') {
-            line[--n] = 0;
-        } else if (!std::feof(f)) {
-            // Longer than a line may be: keep its start, drop the rest (a
-            // line of exactly BIG_LINE characters only lacks its line end).
-            int ch = std::fgetc(f);
-            if (ch != EOF && ch != '\n') {
-                too_long = 1;
-                while ((ch = std::fgetc(f)) != EOF && ch != '\n') {}
-            }
+        if (r < 0) {
+            // Input without line ends has no end: nothing more is read.
+            text.resize(BIG_LINE);
+            dr_note_text(this_line, text.c_str());
+            gprint("Line %d of bigfile {%s} is " LI_TOO_LONG_TEXT ", the rest of the file is not run \n",
+                   lineno, name);
+            dr_stop();
+            break;
         }
-        if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
+        // Longer than a line may be: its start is run, the rest dropped.
+        int too_long = text.size() > BIG_LINE;
+        if (too_long) text.resize(BIG_LINE);
+        size_t n = text.size();
+        std::memcpy(line, text.c_str(), n + 1);
         dr_note_text(this_line, line);
         if (too_long)
             gprint("Line %d of bigfile {%s} is too long, cut to %d characters \n", lineno, name,

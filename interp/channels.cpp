@@ -7,6 +7,7 @@
 // end.
 #include "interp/channels.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "console/console.h"
 #include "interp/driver.h"
+#include "platform/linein.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ struct f_channel {
     long nline = 0;         // lines read so far
     long nexttok_line = 0;  // the line the look-ahead came from
     long last_line = 0;     // the line the last value handed out came from
+    long physical = 0;      // bytes read of the file's current line (a line is read in parts)
+    std::string name;       // the file's name, for messages
 };
 
 // All channel state of the module.
@@ -52,10 +56,50 @@ void free_channel(f_channel *c) {
     c->nline = c->nexttok_line = c->last_line = 0;
 }
 
-void close_channel(f_channel *c) {
+// A file written through a channel could not be written: one message, the
+// channel is closed, and the run stops with status 1.
+void write_failed(f_channel *c, int e) {
+    gprint("Unable to write {%s}: %s, the file is incomplete \n", c->name.c_str(),
+           std::strerror(e ? e : EIO));
     if (c->chan) std::fclose(c->chan);
     c->chan = nullptr;
     free_channel(c);
+    dr_stop();
+}
+
+void close_channel(f_channel *c) {
+    if (c->chan) {
+        // A write channel's last bytes reach the file here.
+        errno = 0;
+        int bad = c->read != 0 && (std::fflush(c->chan) != 0 || std::ferror(c->chan));
+        int e = errno;
+        if (bad) {
+            write_failed(c, e);
+            return;
+        }
+        if (std::fclose(c->chan) != 0 && c->read != 0) {
+            e = errno;
+            c->chan = nullptr;
+            write_failed(c, e);
+            return;
+        }
+    }
+    c->chan = nullptr;
+    free_channel(c);
+}
+
+// One part of the next line of f into line (at most F_LINEMAX - 1 bytes, the
+// line end kept, NUL bytes read as blanks). Returns the bytes read, 0 at the
+// end of the file.
+size_t read_part(FILE *f, char *line) {
+    size_t n = 0;
+    int ch;
+    while (n < F_LINEMAX - 1 && (ch = getc_unlocked(f)) != EOF) {
+        line[n++] = ch == 0 ? ' ' : (char)ch;
+        if (ch == '\n') break;
+    }
+    line[n] = 0;
+    return n;
 }
 
 // A channel number from an evaluated expression (integer part), checked.
@@ -103,11 +147,24 @@ void f_getline(int c) {
         // would disturb the writing): it reads as its end.
         gprint("You cannot read from a file open for WRITe #%d %d \n", c, ch->read);
         ch->end = 1;
-    } else if (std::fgets(line, sizeof line, ch->chan) == nullptr) {
-        line[0] = 0;
-        ch->end = 1;
-    } else if (std::feof(ch->chan)) {
-        ch->end = 1;
+    } else {
+        size_t n = read_part(ch->chan, line);
+        if (n == 0 || std::feof(ch->chan)) ch->end = 1;
+        if (ch->nline == 0 && ch->physical == 0 && n >= 3 && std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) {
+            std::memmove(line, line + 3, n - 2);
+            n -= 3;
+            ch->physical += 3;
+        }
+        ch->physical += (long)n;
+        if (n > 0 && line[n - 1] == '\n') {
+            ch->physical = 0;
+        } else if (ch->physical > LI_LINE_MAX) {
+            // Input without line ends has no end: the channel ends here.
+            gprint("Line longer than 1 MB in {%s}, the rest of the file is not read \n", ch->name.c_str());
+            line[0] = 0;
+            ch->end = 1;
+            dr_stop();
+        }
     }
     ch->buff = line;
     ch->has_line = true;
@@ -138,7 +195,9 @@ const char *f_getnext(int c) {
         // No token left on the line, or a comment: the rest of the line is
         // dropped. A comment is never handed out as a value.
         fs.tk[0] = 0;
-        if (ch->end) {
+        // Lines without values (an endless source of them) are read on only
+        // until the abort key is pressed.
+        if (ch->end || abort_key()) {
             ch->has_line = false;
             ch->buff.clear();
             return fs.tk;
@@ -189,6 +248,8 @@ int f_open(const char *name, int access, int vari) {
     f_channel *ch = &fs.ch[c];
     close_channel(ch);
     ch->read = access;
+    ch->name = name;
+    ch->physical = 0;
     ch->chan = std::fopen(name, access ? "w" : "r");
     struct stat st;
     if (ch->chan && fstat(fileno(ch->chan), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -261,7 +322,8 @@ void f_write_string(int, const char *s) {
 void f_write_end(int c, int newline) {
     c = f_testchan(c);
     if (newline) fs.wbuf += "\n";
-    if (fs.wopen && fs.ch[c].chan) std::fputs(fs.wbuf.c_str(), fs.ch[c].chan);
+    if (fs.wopen && fs.ch[c].chan && std::fputs(fs.wbuf.c_str(), fs.ch[c].chan) == EOF)
+        write_failed(&fs.ch[c], errno);
     fs.wbuf.clear();
     fs.wopen = false;
 }

@@ -402,10 +402,10 @@ void qov_redraw(void) {
             if (l < 0) l = 0;
         }
     }
+    int stopped = abort_flag;
     // Channels still open are closed here, so that a write that fails at
     // the end is reported too.
     f_init();
-    int stopped = abort_flag;
     if (stopped) {
         // What was drawn is put in place, as the incomplete picture.
         dr.stopped = 1;

@@ -9,7 +9,9 @@
 #include "interp/driver.h"
 #include "interp/memory.h"
 #include "platform/instdir.h"
+#include "platform/outfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -390,15 +392,25 @@ int tex_presave_file(const char *path) {
         putstr(b, s);
     }
 
-    FILE *f = fopen(path, "wb");
-    if (!f) {
+    // The old file is replaced only by a whole new one: a file cut short
+    // (a full disk) would take the saved definitions from every later run.
+    of_file of;
+    int e = of_open(&of, path);
+    if (e) {
         gprint("Could not open inittex.ini file \n");
+        dr_fail();
         return -1;
     }
-    size_t w = fwrite(b.data(), 1, b.size(), f);
-    int bad = (w != b.size()) | (fclose(f) != 0);
-    if (bad) {
-        gprint("Could not write inittex.ini file {%s} \n", path);
+    if (fwrite(b.data(), 1, b.size(), of.f) != b.size()) {
+        e = errno ? errno : EIO;
+        of_discard(&of);
+    } else {
+        e = of_commit(&of);
+    }
+    if (e) {
+        // The path is left out: the message has room for the reason.
+        gprint("Could not write inittex.ini (%s), it is unchanged \n", of_strerror(e));
+        dr_fail();
         return -1;
     }
     return 0;
