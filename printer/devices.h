@@ -70,9 +70,6 @@ void printmem(const unsigned char *buffer, int n);
 void printstr(const char *s);
 void printstrd(const char *format, int value);
 void close_output(void);
-// Give the output up: a file being replaced is left as it was (its
-// temporary file removed); the program is about to stop with an error.
-void out_discard(void);
 // The open output file, or nullptr (for writers that need a FILE: PNG).
 FILE *out_file(void);
 // Send every output byte into mem from now on instead of the file or port

@@ -123,7 +123,7 @@ void printstrd(const char *format, int value) {
 
 FILE *out_file(void) { return out.of.f; }
 
-void out_discard(void) { of_discard(&out.of); }
+void abandon_output(void) { of_discard(&out.of); }
 
 void close_output(void) {
     if (out.of.f) {
