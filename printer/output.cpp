@@ -141,6 +141,12 @@ void printstrd(const char *format, int value) {
 
 FILE *out_file(void) { return out.f; }
 
+void abandon_output(void) {
+    if (out.tmp[0]) out_discard();
+    if (out.f) std::fclose(out.f);
+    out.f = nullptr;
+}
+
 void close_output(void) {
     if (out.f) {
         int bad = std::ferror(out.f);
