@@ -70,6 +70,9 @@ void printmem(const unsigned char *buffer, int n);
 void printstr(const char *s);
 void printstrd(const char *format, int value);
 void close_output(void);
+// Close the output without keeping it: a file being replaced keeps its old
+// contents (for a run that produced nothing usable).
+void abandon_output(void);
 // The open output file, or nullptr (for writers that need a FILE: PNG).
 FILE *out_file(void);
 // Send every output byte into mem from now on instead of the file or port

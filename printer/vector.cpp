@@ -1,12 +1,15 @@
 // vector.cpp: EPS and SVG pictures from out.dvi.
 //
 // The records are read one by one as pixmill's reader reads them, but kept
-// in centimetres: the path buffer holds elements in page cm, a run of
-// direct lines (code 5) is collected into one polyline, and each stroke,
-// fill or clip writes the buffer as one path of the output.
+// in centimetres. Everything is written as it is read: a run of direct
+// lines (code 5) goes out point by point as one polyline, and each stroke,
+// fill or clip writes the path buffer as one path of the output. The path
+// buffer is the only thing that grows with the picture; past a fixed number
+// of elements it continues in an unnamed temporary file, so memory stays
+// bounded however long a path is.
 #include "printer/vector.h"
 #include "printer/devices.h"
-#include "printer/raster.h"
+#include "printer/pattern.h"
 #include "graphics/pathcode.h"
 
 #include <cerrno>
@@ -17,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +41,33 @@ struct vec_dash {
     double start;           // offset into arr where the word's bit 31 begins, cm
 };
 
-// Pattern tiles: 16 x 16 dots of a 150-dpi printer.
-constexpr double VEC_DOT_CM = 2.54 / 150.0;
-constexpr double VEC_DOT_PT = 72.0 / 150.0;
 constexpr double VEC_PT_PER_CM = 72.0 / 2.54;
+// Path elements kept in memory; the rest of a longer path is spilled.
+constexpr size_t VEC_MEM_ELEMS = 16384;
+// Elements in one stroked path of the output: longer strokes are written in
+// pieces that overlap by one element, so the joins are all drawn.
+constexpr size_t VEC_PIECE = 1000;
+// Points closer than this (cm) are one point: an outline that comes back
+// to its start is closed.
+constexpr double VEC_SAME_CM = 1e-4;
+
+// The path buffer: the first VEC_MEM_ELEMS elements in memory, the rest in
+// a temporary file (in memory too when none can be made).
+struct path_store {
+    std::vector<vec_elem> mem;
+    FILE *spill = nullptr;
+    int no_spill = 0;       // a temporary file could not be made
+    int reading = 0;        // the spill was last read (seek before writing)
+    size_t nspill = 0;
+    size_t size() const { return mem.size() + nspill; }
+};
+
+// Reads the path buffer from the start.
+struct path_cursor {
+    size_t i = 0;
+    std::vector<vec_elem> buf;
+    size_t bpos = 0, bn = 0;
+};
 
 }  // namespace
 
@@ -56,10 +81,10 @@ static struct {
     int faults;                 // problems reported about the file
     int have_page;
     double W, H;                // page size, cm
-    std::vector<vec_elem> path; // the path buffer
+    path_store path;            // the path buffer
     double lastx, lasty;        // last point, cm
     double startx, starty;      // start of the current subpath
-    std::vector<double> run;    // open run of direct lines: x0 y0 x1 y1 ...
+    int run_open;               // a run of direct lines is being written
     double lwidth;              // line width, cm (0 thinnest)
     double dashlen;             // dash unit, cm
     uint32_t lstyle;            // dash word
@@ -67,7 +92,7 @@ static struct {
     int r, g, b, paint;         // colour record (paint = kind byte)
     int clipping;               // EPS: 1 inside the clip gsave; SVG: open clip groups
     int clipids;                // SVG clipPath ids used
-    int patdef[10][7];          // SVG: pattern tile defined for (pattern, kind)
+    int patdef[PAT_COUNT][7];   // SVG: pattern tile defined for (pattern, kind)
     std::string e_color, e_width, e_dash;   // EPS: state last set in the output
     int said_nan, said_early;
 } vs;
@@ -75,11 +100,11 @@ static struct {
 // ---------------------------------------------------------------------------
 // Output helpers
 // ---------------------------------------------------------------------------
-// A number in cm (or any unit) with at most four decimals, no trailing zeros.
-static void num(std::string &s, double v) {
-    char buf[48];
+// A number with at most `dec` decimals, no trailing zeros.
+static void num(std::string &s, double v, int dec = 4) {
+    char buf[64];
     if (!std::isfinite(v)) v = 0;
-    std::snprintf(buf, sizeof buf, "%.4f", v);
+    std::snprintf(buf, sizeof buf, "%.*f", dec, v);
     char *e = buf + std::strlen(buf);
     while (e > buf && e[-1] == '0') *--e = 0;
     if (e > buf && e[-1] == '.') *--e = 0;
@@ -104,101 +129,203 @@ static std::string clean_title(const char *t, int xml) {
 }
 
 // ---------------------------------------------------------------------------
+// The path buffer
+// ---------------------------------------------------------------------------
+static void path_clear(void) {
+    path_store &p = vs.path;
+    p.mem.clear();
+    if (p.spill && p.nspill) {
+        std::fflush(p.spill);
+        if (ftruncate(fileno(p.spill), 0) != 0) {
+            std::fclose(p.spill);
+            p.spill = nullptr;
+        } else {
+            std::rewind(p.spill);
+        }
+    }
+    p.nspill = 0;
+    p.reading = 0;
+}
+
+static void path_push(const vec_elem &e) {
+    path_store &p = vs.path;
+    if (p.mem.size() < VEC_MEM_ELEMS || p.no_spill) {
+        if (p.mem.capacity() < VEC_MEM_ELEMS) p.mem.reserve(VEC_MEM_ELEMS);
+        p.mem.push_back(e);
+        return;
+    }
+    if (!p.spill) p.spill = std::tmpfile();
+    if (!p.spill) {
+        p.no_spill = 1;
+        p.mem.push_back(e);
+        return;
+    }
+    if (p.reading) std::fseek(p.spill, 0, SEEK_END);
+    p.reading = 0;
+    if (std::fwrite(&e, sizeof e, 1, p.spill) != 1) {
+        std::printf("Cannot keep a long path in a temporary file: %s \n", std::strerror(errno));
+        vs.faults++;
+        return;
+    }
+    p.nspill++;
+}
+
+static void path_free(void) {
+    path_clear();
+    std::vector<vec_elem>().swap(vs.path.mem);
+    if (vs.path.spill) std::fclose(vs.path.spill);
+    vs.path.spill = nullptr;
+    vs.path.no_spill = 0;
+}
+
+static bool path_next(path_cursor &c, vec_elem &e) {
+    const path_store &p = vs.path;
+    if (c.i < p.mem.size()) {
+        e = p.mem[c.i++];
+        return true;
+    }
+    size_t k = c.i - p.mem.size();
+    if (k >= p.nspill) return false;
+    if (c.bpos >= c.bn) {
+        if (c.buf.empty()) c.buf.resize(1024);
+        std::fflush(p.spill);
+        vs.path.reading = 1;
+        if (std::fseek(p.spill, (long)(k * sizeof(vec_elem)), SEEK_SET) != 0) return false;
+        size_t want = p.nspill - k < c.buf.size() ? p.nspill - k : c.buf.size();
+        c.bn = std::fread(c.buf.data(), sizeof(vec_elem), want, p.spill);
+        c.bpos = 0;
+        if (!c.bn) return false;
+    }
+    e = c.buf[c.bpos++];
+    c.i++;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Colours and patterns
 // ---------------------------------------------------------------------------
-// The hatch or grid pattern of a pattern colour (index into bmp_patterns),
-// chosen by the same tests as the printers' ink; -1 when none fits.
-static int pattern_of(int r, int g, int b, int kind) {
-    if (kind < 2 || kind > 6) return -1;
-    return bmp_pattern_of(r, g, b);
-}
+static pat_paint cur_paint(void) { return pat_paint_of(vs.r, vs.g, vs.b, vs.paint); }
 
-// The ink of a pattern kind: 2 black, 3 red, 4 green, 5 blue, 6 yellow.
-static void pattern_ink(int kind, double rgb[3]) {
-    static const double ink[7][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
-    for (int k = 0; k < 3; k++) rgb[k] = ink[kind][k];
-}
-
-static double pattern_cover(int p) {
-    int n = 0;
-    for (int i = 0; i < 16; i++) n += __builtin_popcount(bmp_patterns[p][i]);
-    return n / 256.0;
-}
-
-// A pattern colour whose values fit no pattern: the grey of their luminance.
-static double unknown_pattern_grey(void) { return (3.0 * vs.r + 2.0 * vs.g + vs.b) / 1530.0; }
-
-static std::string hex_rgb(const double rgb[3]) {
+static std::string hex_rgb(const pat_rgb &c) {
     char buf[8];
-    int c[3];
-    for (int k = 0; k < 3; k++) c[k] = (int)std::lround(std::fmin(1, std::fmax(0, rgb[k])) * 255);
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c[0], c[1], c[2]);
+    int v[3] = {(int)std::lround(c.r * 255), (int)std::lround(c.g * 255), (int)std::lround(c.b * 255)};
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", v[0], v[1], v[2]);
     return buf;
 }
 
 // The colour record's paint as EPS code that sets it.
 static std::string eps_color(void) {
     std::string s;
-    int p = pattern_of(vs.r, vs.g, vs.b, vs.paint);
-    if (p >= 0) {
-        double ink[3];
-        pattern_ink(vs.paint, ink);
-        double c = pattern_cover(p);
-        for (int k = 0; k < 3; k++) { num(s, ink[k]); s += ' '; }
-        for (int k = 0; k < 3; k++) { num(s, 1 - c * (1 - ink[k])); s += ' '; }
-        s += std::to_string(p) + " qpat";
-        return s;
+    pat_paint p = cur_paint();
+    if (p.what == PAT_PATTERN) {
+        pat_look l = pat_look_of(p.pattern, p.kind);
+        const double ink[3] = {l.ink.r, l.ink.g, l.ink.b};
+        for (double c : ink) { num(s, c); s += ' '; }
+        for (double c : ink) { num(s, 1 - l.cover * (1 - c)); s += ' '; }
+        return s + std::to_string(p.pattern) + " qpat";
     }
-    if (vs.r == vs.g && vs.g == vs.b) {
-        num(s, vs.r / 255.0);
+    if (p.colour.r == p.colour.g && p.colour.g == p.colour.b) {
+        num(s, p.colour.r);
         return s + " setgray";
     }
-    if (vs.paint >= 2 && vs.paint <= 6) {
-        num(s, unknown_pattern_grey());
-        return s + " setgray";
-    }
-    num(s, vs.r / 255.0); s += ' ';
-    num(s, vs.g / 255.0); s += ' ';
-    num(s, vs.b / 255.0);
+    num(s, p.colour.r); s += ' ';
+    num(s, p.colour.g); s += ' ';
+    num(s, p.colour.b);
     return s + " setrgbcolor";
 }
 
-// The SVG tile of pattern p in the ink of kind, written once before its first use.
-static std::string svg_paint(void) {
-    int p = pattern_of(vs.r, vs.g, vs.b, vs.paint);
-    if (p < 0) {
-        double rgb[3] = {vs.r / 255.0, vs.g / 255.0, vs.b / 255.0};
-        if (vs.paint >= 2 && vs.paint <= 6) rgb[0] = rgb[1] = rgb[2] = unknown_pattern_grey();
-        return hex_rgb(rgb);
-    }
-    std::string id = "qp" + std::to_string(p) + "k" + std::to_string(vs.paint);
-    if (!vs.patdef[p][vs.paint]) {
-        vs.patdef[p][vs.paint] = 1;
-        double ink[3];
-        pattern_ink(vs.paint, ink);
-        // Tile row j (downwards) is the printers' pattern row 15 - j; the
-        // tile starts one dot left of and below the page, where dot 0 lies.
-        std::string s = "<defs><pattern id=\"" + id +
-                        "\" patternUnits=\"userSpaceOnUse\" width=\"16\" height=\"16\" patternTransform=\"translate(";
-        char d[96];
-        std::snprintf(d, sizeof d, "%.6f %.6f) scale(%.8f", -VEC_DOT_CM, vs.H + VEC_DOT_CM - 16 * VEC_DOT_CM, VEC_DOT_CM);
-        s += d;
-        s += ")\"><rect width=\"16\" height=\"16\" fill=\"#ffffff\"/><path fill=\"" + hex_rgb(ink) + "\" d=\"";
-        for (int j = 0; j < 16; j++) {
-            unsigned w = bmp_patterns[p][15 - j];
-            for (int c = 0; c < 16;) {
-                if (!(w & (0x8000u >> c))) { c++; continue; }
-                int e = c;
-                while (e < 16 && (w & (0x8000u >> e))) e++;
-                s += "M" + std::to_string(c) + " " + std::to_string(j) + "h" + std::to_string(e - c) + "v1h-" +
-                     std::to_string(e - c) + "z";
-                c = e;
-            }
+// The tile of a pattern, in y-up tile coordinates: paper, then the lines
+// and rectangles of ink.
+static std::string svg_pattern(const pat_look &l, const std::string &id) {
+    std::string s = "<defs><pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"";
+    num(s, l.tile, 6);
+    s += "\" height=\"";
+    num(s, l.tile, 6);
+    s += "\" patternTransform=\"translate(";
+    num(s, l.origin_x, 6);
+    s += ' ';
+    num(s, vs.H - l.origin_y, 6);
+    s += ") scale(1 -1)\"><rect width=\"";
+    num(s, l.tile, 6);
+    s += "\" height=\"";
+    num(s, l.tile, 6);
+    s += "\" fill=\"" + hex_rgb(l.paper) + "\"/>";
+    std::vector<pat_segment> segs = pat_tile_segments(l);
+    for (size_t i = 0; i < segs.size();) {
+        // One path for each run of pieces of the same width.
+        s += "<path fill=\"none\" stroke=\"" + hex_rgb(l.ink) + "\" stroke-width=\"";
+        num(s, segs[i].width, 6);
+        s += "\" d=\"";
+        size_t j = i;
+        for (; j < segs.size() && segs[j].width == segs[i].width; j++) {
+            s += 'M';
+            num(s, segs[j].x0, 6); s += ' ';
+            num(s, segs[j].y0, 6); s += 'L';
+            num(s, segs[j].x1, 6); s += ' ';
+            num(s, segs[j].y1, 6);
         }
-        s += "\"/></pattern></defs>\n";
-        put(s);
+        s += "\"/>";
+        i = j;
+    }
+    if (!l.rects.empty()) {
+        s += "<path fill=\"" + hex_rgb(l.ink) + "\" d=\"";
+        for (const pat_rect &r : l.rects) {
+            s += 'M';
+            num(s, r.x, 6); s += ' ';
+            num(s, r.y, 6); s += 'h';
+            num(s, r.w, 6); s += 'v';
+            num(s, r.h, 6); s += 'h';
+            num(s, -r.w, 6); s += 'z';
+        }
+        s += "\"/>";
+    }
+    return s + "</pattern></defs>\n";
+}
+
+// The SVG paint of the colour record; a pattern's tile is written once,
+// before its first use.
+static std::string svg_paint(void) {
+    pat_paint p = cur_paint();
+    if (p.what != PAT_PATTERN) return hex_rgb(p.colour);
+    int k = p.kind >= 2 && p.kind <= 6 ? p.kind : 2;
+    std::string id = "qp" + std::to_string(p.pattern) + "k" + std::to_string(k);
+    if (!vs.patdef[p.pattern][k]) {
+        vs.patdef[p.pattern][k] = 1;
+        put(svg_pattern(pat_look_of(p.pattern, k), id));
     }
     return "url(#" + id + ")";
+}
+
+// The EPS prolog's pattern table: each pattern's lines and rectangles as a
+// paint procedure in tile cm.
+static std::string eps_patterns(void) {
+    std::string s;
+    for (int i = 0; i < PAT_COUNT; i++) {
+        pat_look l = pat_look_of(i, 2);
+        s += "{ 0 setlinecap 0 setlinejoin [] 0 setdash\n";
+        double w = -1;
+        for (const pat_segment &g : pat_tile_segments(l)) {
+            if (g.width != w) {
+                if (w >= 0) s += "stroke\n";
+                num(s, g.width, 6);
+                s += " setlinewidth\n";
+                w = g.width;
+            }
+            num(s, g.x0, 6); s += ' ';
+            num(s, g.y0, 6); s += " moveto ";
+            num(s, g.x1, 6); s += ' ';
+            num(s, g.y1, 6); s += " lineto\n";
+        }
+        if (w >= 0) s += "stroke\n";
+        for (const pat_rect &r : l.rects) {
+            num(s, r.x, 6); s += ' ';
+            num(s, r.y, 6); s += ' ';
+            num(s, r.w, 6); s += ' ';
+            num(s, r.h, 6); s += " rectfill\n";
+        }
+        s += "} qmkpat\n";
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -231,68 +358,79 @@ static void dash_of(uint32_t word, double unit, vec_dash *d) {
     d->start = ((len - s) % len) * unit;
 }
 
-static double seg_len(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
+static double seg_len(double x0, double y0, double x1, double y1) {
+    double l = std::hypot(x1 - x0, y1 - y0);
+    return std::isfinite(l) ? l : 0;
+}
 
-// Length of the subpath elements [i, j), which begins with a move.
-static double subpath_len(const std::vector<vec_elem> &p, size_t i, size_t j) {
-    double cx = 0, cy = 0, sx = 0, sy = 0, len = 0;
-    for (size_t k = i; k < j; k++) {
-        const vec_elem &e = p[k];
-        switch (e.op) {
-        case 1: cx = sx = e.p[0]; cy = sy = e.p[1]; break;
-        case 2: len += seg_len(cx, cy, e.p[0], e.p[1]); cx = e.p[0]; cy = e.p[1]; break;
-        case 3: {
-            double px = cx, py = cy;
-            for (int t = 1; t <= 16; t++) {
-                double u = t / 16.0, v = 1 - u;
-                double x = v * v * v * cx + 3 * v * v * u * e.p[0] + 3 * v * u * u * e.p[2] + u * u * u * e.p[4];
-                double y = v * v * v * cy + 3 * v * v * u * e.p[1] + 3 * v * u * u * e.p[3] + u * u * u * e.p[5];
-                len += seg_len(px, py, x, y);
-                px = x;
-                py = y;
-            }
-            cx = e.p[4];
-            cy = e.p[5];
-            break;
-        }
-        case 4: len += seg_len(cx, cy, sx, sy); cx = sx; cy = sy; break;
-        }
+// Length of element e drawn from (cx, cy).
+static double elem_len(const vec_elem &e, double cx, double cy) {
+    if (e.op == 2) return seg_len(cx, cy, e.p[0], e.p[1]);
+    double len = 0, px = cx, py = cy;
+    for (int t = 1; t <= 16; t++) {
+        double u = t / 16.0, v = 1 - u;
+        double x = v * v * v * cx + 3 * v * v * u * e.p[0] + 3 * v * u * u * e.p[2] + u * u * u * e.p[4];
+        double y = v * v * v * cy + 3 * v * v * u * e.p[1] + 3 * v * u * u * e.p[3] + u * u * u * e.p[5];
+        len += seg_len(px, py, x, y);
+        px = x;
+        py = y;
     }
-    return std::isfinite(len) ? len : 0;
+    return len;
+}
+
+static bool same_point(double x0, double y0, double x1, double y1) {
+    return std::fabs(x0 - x1) < VEC_SAME_CM && std::fabs(y0 - y1) < VEC_SAME_CM;
 }
 
 // ---------------------------------------------------------------------------
-// Paths
+// Path text
 // ---------------------------------------------------------------------------
-// The elements [i, j) as EPS lines or SVG path data. A buffer that does not
-// begin with a move starts at the page origin, as on the printers.
-static std::string path_text(const std::vector<vec_elem> &p, size_t i, size_t j) {
-    std::string s;
+static void pt(std::string &s, double x, double y) {
+    num(s, x);
+    s += ' ';
+    num(s, vs.kind == VEC_EPS ? y : vs.H - y);
+}
+
+// One element as EPS lines or SVG path data.
+static void elem_text(std::string &s, const vec_elem &e) {
     int eps = vs.kind == VEC_EPS;
-    auto pt = [&](double x, double y) {
-        num(s, x);
-        s += ' ';
-        num(s, eps ? y : vs.H - y);
-    };
-    for (size_t k = i; k < j; k++) {
-        const vec_elem &e = p[k];
-        if (k == i && e.op != 1) {
-            if (eps) { pt(0, 0); s += " m\n"; } else { s += 'M'; pt(0, 0); }
-        }
-        switch (e.op) {
-        case 1: if (eps) { pt(e.p[0], e.p[1]); s += " m\n"; } else { s += 'M'; pt(e.p[0], e.p[1]); } break;
-        case 2: if (eps) { pt(e.p[0], e.p[1]); s += " l\n"; } else { s += 'L'; pt(e.p[0], e.p[1]); } break;
-        case 3:
-            if (!eps) s += 'C';
-            pt(e.p[0], e.p[1]); s += ' ';
-            pt(e.p[2], e.p[3]); s += ' ';
-            pt(e.p[4], e.p[5]);
-            if (eps) s += " c\n";
-            break;
-        case 4: s += eps ? "h\n" : "Z"; break;
+    switch (e.op) {
+    case 1:
+        if (!eps) s += 'M';
+        pt(s, e.p[0], e.p[1]);
+        if (eps) s += " m\n";
+        break;
+    case 2:
+        if (!eps) s += 'L';
+        pt(s, e.p[0], e.p[1]);
+        if (eps) s += " l\n";
+        break;
+    case 3:
+        if (!eps) s += 'C';
+        pt(s, e.p[0], e.p[1]); s += ' ';
+        pt(s, e.p[2], e.p[3]); s += ' ';
+        pt(s, e.p[4], e.p[5]);
+        if (eps) s += " c\n";
+        break;
+    case 4: s += eps ? "h\n" : "Z"; break;
+    }
+}
+
+// The path buffer as it is, for a fill or a clip. A buffer that does not
+// begin with a move starts at the page origin, as on the printers.
+static void write_path(void) {
+    path_cursor c;
+    vec_elem e;
+    std::string s;
+    for (int first = 1; path_next(c, e); first = 0) {
+        if (first && e.op != 1) elem_text(s, vec_elem{1, {0, 0, 0, 0, 0, 0}});
+        elem_text(s, e);
+        if (s.size() > 60000) {
+            put(s);
+            s.clear();
         }
     }
-    return s;
+    put(s);
 }
 
 static void eps_set(std::string &have, const std::string &want) {
@@ -301,82 +439,243 @@ static void eps_set(std::string &have, const std::string &want) {
     have = want;
 }
 
-// Stroke the elements [i, j) with the dash offset off (cm, solid when d is null).
-static void emit_stroke_part(const std::vector<vec_elem> &p, size_t i, size_t j, const vec_dash *d, double off) {
-    int pat = pattern_of(vs.r, vs.g, vs.b, vs.paint) >= 0;
+// ---------------------------------------------------------------------------
+// Strokes
+// ---------------------------------------------------------------------------
+// Writes one stroke (of the path buffer or of a run of direct lines) as it
+// arrives, element by element. Subpaths that end where they began are
+// closed. A solid stroke goes out as paths of up to VEC_PIECE elements; a
+// dashed one as one path per subpath, each with the dash offset where the
+// pattern stands at its start, since the pattern runs on from line to line.
+static struct {
+    int on;                 // something is drawn (else only the dash phase moves)
+    vec_dash d;
+    int dashed;
+    int pat;                // EPS: the paint is a pattern
+    std::string paint;      // SVG paint
+    std::string attrs;      // SVG: the open path's attributes
+    int open;               // a path of the output is being written
+    size_t n;               // elements in it
+    int sub;                // a subpath has begun (its move may still be unwritten)
+    int moved;              // the subpath's move is written in the open path
+    double sx, sy, cx, cy;  // subpath start, current point
+    size_t segs;            // drawing elements in the subpath
+    int split;              // the subpath spans more than one output path
+    vec_elem first, last;   // its first and last drawing elements
+    double lx, ly;          // where the last one began
+    double lphase;          // the dash phase there
+    std::string s;          // text waiting to be written
+} sk;
+
+static void sk_flush(int force) {
+    if (force || sk.s.size() > 60000) {
+        put(sk.s);
+        sk.s.clear();
+    }
+}
+
+static void sk_path_begin(double x, double y, double phase) {
+    if (vs.kind == VEC_EPS) {
+        std::string ds = "[";
+        if (sk.dashed)
+            for (size_t k = 0; k < sk.d.arr.size(); k++) {
+                if (k) ds += ' ';
+                num(ds, sk.d.arr[k]);
+            }
+        ds += "] ";
+        num(ds, sk.dashed ? std::fmod(sk.d.start + phase, sk.d.period) : 0);
+        sk_flush(1);
+        eps_set(vs.e_dash, ds + " setdash");
+    } else {
+        // The attributes follow the path data, which is written as it comes.
+        std::string &a = sk.attrs;
+        a = "\" fill=\"none\" stroke=\"" + sk.paint + "\" stroke-width=\"";
+        num(a, vs.lwidth > 0 ? vs.lwidth : VEC_THIN_CM, 6);
+        a += '"';
+        if (sk.dashed) {
+            a += " stroke-dasharray=\"";
+            for (size_t k = 0; k < sk.d.arr.size(); k++) {
+                if (k) a += ',';
+                num(a, sk.d.arr[k]);
+            }
+            a += "\" stroke-dashoffset=\"";
+            num(a, std::fmod(sk.d.start + phase, sk.d.period));
+            a += '"';
+        }
+        sk.s += "<path d=\"";
+    }
+    elem_text(sk.s, vec_elem{1, {x, y, 0, 0, 0, 0}});
+    sk.open = 1;
+    sk.n = 1;
+}
+
+static void sk_path_end(void) {
+    if (!sk.open) return;
+    if (vs.kind == VEC_EPS) sk.s += sk.pat ? "qps\n" : "S\n";
+    else sk.s += sk.attrs + "/>\n";
+    sk.open = 0;
+    sk.moved = 0;
+    sk_flush(0);
+}
+
+static void sk_begin(void) {
+    pat_paint p = cur_paint();
+    dash_of(vs.lstyle, vs.dashlen, &sk.d);
+    sk.on = p.what != PAT_NONE && !sk.d.none;
+    sk.dashed = !sk.d.solid;
+    sk.pat = p.what == PAT_PATTERN;
+    sk.open = sk.sub = sk.moved = 0;
+    sk.s.clear();
+    if (!sk.on) return;
     if (vs.kind == VEC_EPS) {
         eps_set(vs.e_color, eps_color());
         std::string w;
-        num(w, vs.lwidth);
+        num(w, vs.lwidth > 0 ? vs.lwidth : VEC_THIN_CM, 6);
         eps_set(vs.e_width, w + " setlinewidth");
-        std::string ds = "[";
-        if (d)
-            for (size_t k = 0; k < d->arr.size(); k++) { if (k) ds += ' '; num(ds, d->arr[k]); }
-        ds += "] ";
-        num(ds, d ? off : 0);
-        eps_set(vs.e_dash, ds + " setdash");
-        put(path_text(p, i, j) + (pat ? "qps\n" : "S\n"));
-        return;
-    }
-    std::string paint = svg_paint();
-    std::string s = "<path d=\"" + path_text(p, i, j) + "\" fill=\"none\" stroke=\"" + paint + "\" stroke-width=\"";
-    num(s, vs.lwidth > 0 ? vs.lwidth : VEC_HAIRLINE_CM);
-    s += '"';
-    if (d) {
-        s += " stroke-dasharray=\"";
-        for (size_t k = 0; k < d->arr.size(); k++) { if (k) s += ','; num(s, d->arr[k]); }
-        s += "\" stroke-dashoffset=\"";
-        num(s, off);
-        s += '"';
-    }
-    put(s + "/>\n");
-}
-
-// Stroke a path: in one piece when solid; dashed, subpath by subpath so that
-// the pattern runs on from where the last line left it.
-static void emit_stroke(const std::vector<vec_elem> &p) {
-    if (vs.paint == 255 || p.empty()) return;
-    vec_dash d;
-    dash_of(vs.lstyle, vs.dashlen, &d);
-    if (d.none) return;
-    if (d.solid) {
-        emit_stroke_part(p, 0, p.size(), nullptr, 0);
-        return;
-    }
-    for (size_t i = 0; i < p.size();) {
-        size_t j = i + 1;
-        while (j < p.size() && p[j].op != 1) j++;
-        double off = std::fmod(d.start + vs.phase, d.period);
-        if (j - i > 1 || p[i].op != 1) emit_stroke_part(p, i, j, &d, off);
-        vs.phase = std::fmod(vs.phase + subpath_len(p, i, j), d.period);
-        i = j;
+    } else {
+        sk.paint = svg_paint();
     }
 }
 
-static void emit_fill(const std::vector<vec_elem> &p) {
-    if (vs.paint == 255 || p.empty()) return;
-    int pat = pattern_of(vs.r, vs.g, vs.b, vs.paint) >= 0;
+static void sk_end_sub(void) {
+    if (!sk.sub) return;
+    sk.sub = 0;
+    if (!sk.on || !sk.open || sk.segs < 2 || !same_point(sk.cx, sk.cy, sk.sx, sk.sy)) return;
+    // Back at its start: close it so that the corner there is joined. A
+    // subpath written in pieces cannot be closed; its first element drawn
+    // once more gives the join (solid only: it would disturb the dashes).
+    if (!sk.split) elem_text(sk.s, vec_elem{4, {0, 0, 0, 0, 0, 0}});
+    else if (!sk.dashed) elem_text(sk.s, sk.first);
+}
+
+static void sk_move(double x, double y) {
+    sk_end_sub();
+    if (sk.open && (sk.dashed || sk.n >= VEC_PIECE)) sk_path_end();
+    sk.sub = 1;
+    sk.moved = 0;
+    sk.sx = sk.cx = x;
+    sk.sy = sk.cy = y;
+    sk.segs = 0;
+    sk.split = 0;
+}
+
+// A line (op 2) or curve (op 3) from the current point.
+static void sk_draw(const vec_elem &e) {
+    double ex = e.op == 3 ? e.p[4] : e.p[0], ey = e.op == 3 ? e.p[5] : e.p[1];
+    if (!sk.sub) sk_move(sk.cx, sk.cy);
+    double len = sk.dashed ? elem_len(e, sk.cx, sk.cy) : 0;
+    if (sk.on) {
+        if (sk.open && sk.n >= VEC_PIECE && sk.segs > 0) {
+            // Go on in a new path from the start of the last element.
+            sk_path_end();
+            sk_path_begin(sk.lx, sk.ly, sk.lphase);
+            elem_text(sk.s, sk.last);
+            sk.n++;
+            sk.split = 1;
+            sk.moved = 1;
+        }
+        if (!sk.open) {
+            sk_path_begin(sk.cx, sk.cy, vs.phase);
+            sk.moved = 1;
+        } else if (!sk.moved) {
+            elem_text(sk.s, vec_elem{1, {sk.cx, sk.cy, 0, 0, 0, 0}});
+            sk.n++;
+            sk.moved = 1;
+        }
+        elem_text(sk.s, e);
+        sk.n++;
+        sk_flush(0);
+    }
+    if (!sk.segs) sk.first = e;
+    sk.segs++;
+    sk.last = e;
+    sk.lx = sk.cx;
+    sk.ly = sk.cy;
+    sk.lphase = vs.phase;
+    if (sk.dashed) vs.phase = std::fmod(vs.phase + len, sk.d.period);
+    sk.cx = ex;
+    sk.cy = ey;
+}
+
+// The closepath element: back to the subpath start.
+static void sk_close(void) {
+    if (!sk.sub) return;
+    if (!same_point(sk.cx, sk.cy, sk.sx, sk.sy) && (sk.split || !sk.on || !sk.open)) {
+        sk_draw(vec_elem{2, {sk.sx, sk.sy, 0, 0, 0, 0}});
+    } else if (sk.dashed) {
+        vs.phase = std::fmod(vs.phase + seg_len(sk.cx, sk.cy, sk.sx, sk.sy), sk.d.period);
+    }
+    if (sk.on && sk.open) {
+        if (!sk.split) elem_text(sk.s, vec_elem{4, {0, 0, 0, 0, 0, 0}});
+        else if (!sk.dashed) elem_text(sk.s, sk.first);
+        sk.n++;
+    }
+    // Later elements start a new subpath at the same point.
+    double x = sk.sx, y = sk.sy;
+    sk.sub = 0;
+    sk.cx = x;
+    sk.cy = y;
+    sk_move(x, y);
+}
+
+static void sk_finish(void) {
+    sk_end_sub();
+    sk_path_end();
+    sk_flush(1);
+}
+
+// Stroke the path buffer.
+static void emit_stroke(void) {
+    if (!vs.path.size()) return;
+    sk_begin();
+    sk_move(0, 0);
+    path_cursor c;
+    vec_elem e;
+    while (path_next(c, e)) {
+        switch (e.op) {
+        case 1: sk_move(e.p[0], e.p[1]); break;
+        case 2:
+        case 3: sk_draw(e); break;
+        case 4: sk_close(); break;
+        }
+    }
+    sk_finish();
+}
+
+static void emit_fill(void) {
+    pat_paint p = cur_paint();
+    if (p.what == PAT_NONE || !vs.path.size()) return;
     if (vs.kind == VEC_EPS) {
         eps_set(vs.e_color, eps_color());
-        put(path_text(p, 0, p.size()) + (pat ? "qpf\n" : "F\n"));
+        write_path();
+        put(p.what == PAT_PATTERN ? "qpf\n" : "F\n");
         return;
     }
     std::string paint = svg_paint();
-    put("<path d=\"" + path_text(p, 0, p.size()) + "\" fill=\"" + paint + "\" fill-rule=\"evenodd\"/>\n");
+    put("<path d=\"");
+    write_path();
+    put("\" fill=\"" + paint + "\" fill-rule=\"evenodd\"/>\n");
 }
 
 // Clipping regions intersect until the restore record ends them all.
-static void emit_clip(const std::vector<vec_elem> &p) {
+static void emit_clip(void) {
     if (vs.kind == VEC_EPS) {
         if (!vs.clipping) put("gsave\n");
         vs.clipping = 1;
         // An empty path leaves nothing visible: clip to a single point.
-        put(p.empty() ? std::string("0 0 m\nW\n") : path_text(p, 0, p.size()) + "W\n");
+        if (!vs.path.size()) put("0 0 m\n");
+        else write_path();
+        put("W\n");
         return;
     }
     std::string id = "qc" + std::to_string(++vs.clipids);
-    if (p.empty()) put("<clipPath id=\"" + id + "\"/>\n");
-    else put("<clipPath id=\"" + id + "\"><path d=\"" + path_text(p, 0, p.size()) + "\" clip-rule=\"evenodd\"/></clipPath>\n");
+    if (!vs.path.size()) {
+        put("<clipPath id=\"" + id + "\"/>\n");
+    } else {
+        put("<clipPath id=\"" + id + "\"><path d=\"");
+        write_path();
+        put("\" clip-rule=\"evenodd\"/></clipPath>\n");
+    }
     put("<g clip-path=\"url(#" + id + ")\">\n");
     vs.clipping++;
 }
@@ -395,17 +694,21 @@ static void emit_unclip(void) {
     vs.clipping = 0;
 }
 
-// A finished run of direct lines, as one polyline.
-static void flush_run(void) {
-    if (vs.run.size() < 4) {
-        vs.run.clear();
-        return;
+// A direct line: the first of a run starts a stroke at the last point; the
+// run ends at the next record of another kind.
+static void run_line(double x, double y) {
+    if (!vs.run_open) {
+        sk_begin();
+        sk_move(vs.lastx, vs.lasty);
+        vs.run_open = 1;
     }
-    std::vector<vec_elem> p;
-    for (size_t k = 0; k + 1 < vs.run.size(); k += 2)
-        p.push_back(vec_elem{k == 0 ? 1 : 2, {vs.run[k], vs.run[k + 1], 0, 0, 0, 0}});
-    vs.run.clear();
-    emit_stroke(p);
+    sk_draw(vec_elem{2, {x, y, 0, 0, 0, 0}});
+}
+
+static void flush_run(void) {
+    if (!vs.run_open) return;
+    vs.run_open = 0;
+    sk_finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -431,29 +734,32 @@ static void eps_begin(const char *title) {
          "/qps { gsave 1 setgray stroke grestore stroke } bind def\n"
          "/qpf { gsave 1 setgray eofill grestore eofill } bind def\n"
          "/qlev2 /languagelevel where { pop languagelevel 2 ge } { false } ifelse def\n"
-         "% hexstring qmkpat pattern: 16 x 16 dots at 150 dpi, dot 0 one dot left of and below the page.\n"
-         "/qmkpat { /qbits exch def\n"
+         "% proc qmkpat pattern: a tile of ";
+    num(s, PAT_TILE_CM, 6);
+    s += " cm drawn by proc in tile cm, its corner where the printers' dot 0 lies.\n"
+         "/qmkpat { /qproc exch def\n"
          "  10 dict begin /PatternType 1 def /PaintType 2 def /TilingType 1 def\n"
-         "  /BBox [0 0 1 1] def /XStep 1 def /YStep 1 def /Bits qbits def\n"
-         "  /PaintProc { begin 16 16 true [16 0 0 16 0 0] { Bits } imagemask end } def\n"
+         "  /BBox [0 0 ";
+    pat_look l = pat_look_of(0, 2);
+    num(s, l.tile, 6);
+    s += ' ';
+    num(s, l.tile, 6);
+    s += "] def /XStep ";
+    num(s, l.tile, 6);
+    s += " def /YStep ";
+    num(s, l.tile, 6);
+    s += " def /Paint /qproc load def\n"
+         "  /PaintProc { /Paint get exec } def\n"
          "  currentdict end [";
-    num(s, 16 * VEC_DOT_PT);
+    num(s, VEC_PT_PER_CM, 6);
     s += " 0 0 ";
-    num(s, 16 * VEC_DOT_PT);
+    num(s, VEC_PT_PER_CM, 6);
     s += ' ';
-    num(s, -VEC_DOT_PT);
+    num(s, l.origin_x * VEC_PT_PER_CM, 6);
     s += ' ';
-    num(s, -VEC_DOT_PT);
-    s += "] makepattern } bind def\n/qpats qlev2 { [\n";
-    for (const unsigned short *pat : bmp_patterns) {
-        char hex[80];
-        char *h = hex;
-        *h++ = '<';
-        for (int i = 0; i < 16; i++) h += std::snprintf(h, 5, "%04X", pat[i]);
-        std::snprintf(h, 10, "> qmkpat\n");
-        s += hex;
-    }
-    s += "] } { [] } ifelse def\n"
+    num(s, l.origin_y * VEC_PT_PER_CM, 6);
+    s += "] makepattern } bind def\n/qpats qlev2 { [\n" + eps_patterns() +
+         "] } { [] } ifelse def\n"
          "% ink-r ink-g ink-b near-r near-g near-b index qpat: the pattern, or on Level 1 its nearest colour.\n"
          "/qpat { qlev2 { 7 1 roll pop pop pop [/Pattern /DeviceRGB] setcolorspace 4 -1 roll qpats exch get setcolor }\n"
          "  { pop setrgbcolor pop pop pop } ifelse } bind def\n"
@@ -537,8 +843,8 @@ static void reset(FILE *inf, FILE *outf, int kind) {
     vs.faults = 0;
     vs.have_page = 0;
     vs.W = vs.H = 0;
-    vs.path.clear();
-    vs.run.clear();
+    path_clear();
+    vs.run_open = 0;
     vs.lastx = vs.lasty = vs.startx = vs.starty = 0;
     vs.lwidth = 0;
     vs.dashlen = 0;
@@ -555,7 +861,7 @@ static void reset(FILE *inf, FILE *outf, int kind) {
     vs.said_nan = vs.said_early = 0;
 }
 
-int vec_write(FILE *inf, FILE *outf, int kind, const char *title) {
+static int write_records(FILE *inf, FILE *outf, int kind, const char *title) {
     reset(inf, outf, kind == VEC_SVG ? VEC_SVG : VEC_EPS);
     while (!vs.file_end) {
         uint32_t v = getcell();
@@ -596,29 +902,28 @@ int vec_write(FILE *inf, FILE *outf, int kind, const char *title) {
             }
         switch (code) {
         case PC_MOVE:
-            vs.path.push_back(vec_elem{1, {x[0], y[0], 0, 0, 0, 0}});
+            path_push(vec_elem{1, {x[0], y[0], 0, 0, 0, 0}});
             vs.lastx = vs.startx = x[0];
             vs.lasty = vs.starty = y[0];
             break;
         case PC_LINE:
-            vs.path.push_back(vec_elem{2, {x[0], y[0], 0, 0, 0, 0}});
+            path_push(vec_elem{2, {x[0], y[0], 0, 0, 0, 0}});
             vs.lastx = x[0];
             vs.lasty = y[0];
             break;
         case PC_BEZIER:
-            vs.path.push_back(vec_elem{3, {x[0], y[0], x[1], y[1], x[2], y[2]}});
+            path_push(vec_elem{3, {x[0], y[0], x[1], y[1], x[2], y[2]}});
             vs.lastx = x[2];
             vs.lasty = y[2];
             break;
         case PC_CLOSEPATH:
-            vs.path.push_back(vec_elem{4, {0, 0, 0, 0, 0, 0}});
+            path_push(vec_elem{4, {0, 0, 0, 0, 0, 0}});
             vs.lastx = vs.startx;
             vs.lasty = vs.starty;
             break;
         case PC_DLINE:
-            if (vs.run.empty()) vs.run.insert(vs.run.end(), {vs.lastx, vs.lasty});
-            vs.run.insert(vs.run.end(), {x[0], y[0]});
-            vs.path.clear();
+            run_line(x[0], y[0]);
+            path_clear();
             vs.lastx = x[0];
             vs.lasty = y[0];
             break;
@@ -648,11 +953,11 @@ int vec_write(FILE *inf, FILE *outf, int kind, const char *title) {
                 if (vs.kind == VEC_EPS) eps_begin(title);
                 else svg_begin(title);
             }
-            vs.path.clear();
+            path_clear();
             break;
-        case PC_STROKE: emit_stroke(vs.path); break;
-        case PC_FILL: emit_fill(vs.path); break;
-        case PC_NEWPATH: vs.path.clear(); break;
+        case PC_STROKE: emit_stroke(); break;
+        case PC_FILL: emit_fill(); break;
+        case PC_NEWPATH: path_clear(); break;
         case PC_SETCOLOR:
             vs.r = iv[0];
             vs.g = iv[1];
@@ -660,7 +965,7 @@ int vec_write(FILE *inf, FILE *outf, int kind, const char *title) {
             vs.paint = iv[3];
             break;
         case PC_CLIP:
-            if (!dev_noclip) emit_clip(vs.path);
+            if (!dev_noclip) emit_clip();
             break;
         case PC_RESTORECLIP:
             if (!dev_noclip) emit_unclip();
@@ -674,6 +979,12 @@ int vec_write(FILE *inf, FILE *outf, int kind, const char *title) {
     }
     picture_end();
     return vs.faults ? 1 : 0;
+}
+
+int vec_write(FILE *inf, FILE *outf, int kind, const char *title) {
+    int r = write_records(inf, outf, kind, title);
+    path_free();
+    return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -692,37 +1003,17 @@ int vec_run(const char *dvi, const char *out, int kind) {
         std::fclose(inf);
         return 1;
     }
-    std::printf("Writing output to file {%s} \n", name);
-    // Written under a temporary name beside the target, renamed when whole.
-    std::string tmp = std::string(name) + ".XXXXXX";
-    std::vector<char> tbuf(tmp.begin(), tmp.end());
-    tbuf.push_back(0);
-    int fd = mkstemp(tbuf.data());
-    FILE *outf = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!outf) {
-        std::printf("Could not open that FILE for output {%s} \n", name);
-        std::printf("%s\n", std::strerror(errno));
-        if (fd >= 0) {
-            close(fd);
-            unlink(tbuf.data());
-        }
-        std::fclose(inf);
-        return 1;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    int r = vec_write(inf, outf, kind, name);
+    // pixmill's output channel: it ends the run with a message when the
+    // file cannot be made or written.
+    open_outbit(name);
+    int r = vec_write(inf, out_file(), kind, name);
     std::fclose(inf);
-    int werr = std::ferror(outf) ? (errno ? errno : EIO) : 0;
-    if (std::fclose(outf) != 0 && !werr) werr = errno ? errno : EIO;
-    if (!werr && r != 2 && std::rename(tbuf.data(), name) != 0) werr = errno ? errno : EIO;
-    if (werr || r == 2) {
-        unlink(tbuf.data());
-        if (werr) std::printf("Could not write the file {%s}: %s \n", name, std::strerror(werr));
+    if (r == 2) {
+        abandon_output();
         std::fflush(stdout);
         return 1;
     }
+    close_output();
     if (r == 1) {
         std::printf("The picture in {%s} is incomplete: OUT.DVI has errors \n", name);
         std::fflush(stdout);

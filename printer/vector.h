@@ -17,30 +17,40 @@
 //        fill-rule="evenodd", stroke-dasharray/stroke-dashoffset from the
 //        dash word, clipPath elements with nested groups.
 //
-// Patterns tile at the 16 x 16 dots of a 150-dpi printer, aligned on the
-// page as the raster aligns them, and paint white where they have no ink.
+// Line weight: a width of 0 (the thinnest line) is VEC_THIN_CM, one dot of
+// a 300-dpi printer, in both; any other width is its width in cm. A subpath
+// that ends where it began (a box, a circle, a closed outline) is closed,
+// so that thick lines join at its start corner too.
+//
+// Patterns (printer/pattern.h): hatches and grids are tiles of straight
+// lines (and, for the figure patterns, rectangles) in page cm, a PostScript
+// pattern procedure or an SVG <pattern> in user units, laid on the page as
+// the printers lay their dot patterns, with white where they have no ink.
 // A pattern colour of no known pattern is painted as the grey of its values
-// (as on the printers); the colour CLEAR paints nothing; a line
-// width of 0 is the thinnest line (0 setlinewidth in EPS; VEC_HAIRLINE_CM,
-// about one dot of a 150-dpi printer, in SVG, where 0 would hide it).
+// (as on the printers); the colour CLEAR paints nothing.
 // The dash pattern runs on from one line to the next until a new dash word
 // or dash unit restarts it, as on the printers.
+//
+// Memory: the records are written as they are read. Only the path buffer
+// grows with the picture, and past a fixed number of elements it goes on in
+// an unnamed temporary file; long strokes are written as paths of a bounded
+// number of elements that overlap by one, so every join is drawn.
 //
 // Bad input: unknown codes ("Error in PATH codes in .DVI file %d\n"), a
 // record cut short, drawing records before the size record, non-finite
 // coordinates (not-a-number taken as 0, infinities held at VEC_COORD_MAX,
 // as on the printers) are reported; the picture is still finished as
 // a well-formed file, reported as incomplete, and the exit status is 1.
-// The output is written under a temporary name beside the target and
-// renamed at the end, so an existing file is replaced only by a whole one.
+// vec_run writes through pixmill's output channel (printer/output.cpp),
+// so an existing file is replaced only by a whole one.
 #pragma once
 
 #include <cstdio>
 
 enum { VEC_EPS = 1, VEC_SVG = 2 };
 
-// Thinnest stroke in SVG, cm.
-constexpr double VEC_HAIRLINE_CM = 0.02;
+// The thinnest line (width 0), cm: one dot of a 300-dpi printer.
+constexpr double VEC_THIN_CM = 2.54 / 300.0;
 // Smallest dash unit, cm (a unit of 0 would make the pattern vanish).
 constexpr double VEC_MIN_DASH_CM = 0.01;
 // Coordinates are held within +-VEC_COORD_MAX cm.

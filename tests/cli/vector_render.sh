@@ -1,8 +1,10 @@
 #!/bin/bash
 # pixmill -deps and -dsvg read back by independent readers: path-code files
 # written here are turned into EPS, SVG and pixmill's own PNG; Ghostscript
-# renders the EPS and rsvg-convert the SVG at the PNG's 150 dpi, and the
-# pictures must agree: every inked pixel of one has a pixel of the same
+# renders the EPS (at 600 dpi, averaged down to 150: PostScript paints every
+# pixel a shape touches, which at 150 dpi itself would thicken the fine
+# hatch lines by a dot) and rsvg-convert the SVG at the PNG's 150 dpi, and
+# the pictures must agree: every inked pixel of one has a pixel of the same
 # colour within 2 pixels in the other (edges may move by a pixel or two),
 # and the mean colour of every 16 x 16 block agrees (greys and patterns are
 # dithered on the raster). The SVG must parse as XML, and -dwp must take the
@@ -157,7 +159,7 @@ for fx in shapes greys; do
   "$BIN/pixmill" -dsvg -o pic.svg >log 2>&1 || fail "$fx: -dsvg failed: $(cat log)"
   python3 xmlcheck.py pic.svg || fail "$fx: the SVG is not sound XML"
 
-  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r150 -sDEVICE=png16m -sOutputFile=gs.png pic.eps >log 2>&1 \
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r600 -dDownScaleFactor=4 -sDEVICE=png16m -sOutputFile=gs.png pic.eps >log 2>&1 \
     || fail "$fx: Ghostscript cannot render the EPS: $(cat log)"
   [ -s log ] && fail "$fx: Ghostscript complained: $(cat log)"
   r=$(python3 cmp.py ref.png gs.png $fx) || fail "$fx: EPS differs from the PNG: $r"
@@ -169,7 +171,7 @@ done
 # The greys fixture again on a Level 1 interpreter: patterns become their
 # nearest colour, which still matches the dithered raster block by block.
 printf '/languagelevel 1 def\n' > level1.ps
-gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r150 -sDEVICE=png16m -sOutputFile=gs1.png level1.ps pic.eps >log 2>&1 \
+gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r600 -dDownScaleFactor=4 -sDEVICE=png16m -sOutputFile=gs1.png level1.ps pic.eps >log 2>&1 \
   || fail "Level 1 rendering failed: $(cat log)"
 r=$(python3 cmp.py ref.png gs1.png greys) || fail "Level 1 EPS differs from the PNG: $r"
 cmp -s gs.png gs1.png && fail "the Level 1 rendering did not take the nearest-colour path"

@@ -157,6 +157,54 @@ TEST(VectorEps, ClippingWithSaveAndRestore) {
     EXPECT_NE(v.text.find("0 0 m\nW\ngrestore\nend\nshowpage\n%%Trailer"), std::string::npos) << v.text;
 }
 
+// Width 0 is one dot of 300 dpi in both formats; an outline that comes
+// back to its start is closed (a path, a run of direct lines, a curve),
+// one that does not is not.
+TEST(Vector, ThinLinesAndClosedOutlines) {
+    pcfile thin = page();
+    thin.move(1, 1).dline(3, 1);
+    EXPECT_NE(convert(thin, VEC_EPS).text.find("\n0.008467 setlinewidth\n"), std::string::npos);
+    struct {
+        const char *name;
+        pcfile f;
+        int closed;
+    } cases[] = {
+        {"box path", page(), 1}, {"box run", page(), 1}, {"circle", page(), 1},
+        {"open", page(), 0},     {"near", page(), 0},
+    };
+    cases[0].f.lwidth(0.3f).move(1, 1).line(4, 1).line(4, 3).line(1, 3).line(1, 1).code(PC_STROKE);
+    cases[1].f.lwidth(0.3f).move(1, 1).dline(4, 1).dline(4, 3).dline(1, 3).dline(1, 1).code(PC_NEWPATH);
+    cases[2].f.move(3, 2).bezier(3, 3, 1, 3, 1, 2).bezier(1, 1, 3, 1, 3, 2).code(PC_STROKE);
+    cases[3].f.move(1, 1).line(4, 1).line(4, 3).line(1, 3).code(PC_STROKE);
+    cases[4].f.move(1, 1).line(4, 1).line(4, 3).line(1.01f, 1).code(PC_STROKE);
+    for (auto &c : cases) {
+        vec_out e = convert(c.f, VEC_EPS), g = convert(c.f, VEC_SVG);
+        EXPECT_EQ(count(e.text, "\nh\nS\n"), (size_t)c.closed) << c.name << e.text;
+        EXPECT_EQ(count(g.text, "Z\" fill=\"none\""), (size_t)c.closed) << c.name;
+    }
+}
+
+// Long strokes go out in pieces that overlap by one element; a path longer
+// than the part kept in memory comes back whole from its temporary file,
+// for every use of the buffer.
+TEST(Vector, LongPathsInPiecesAndWhole) {
+    const int n = 40000;
+    pcfile f = page(50, 50);
+    f.move(0, 0);
+    for (int i = 1; i <= n; i++) f.line(i % 2 ? 1.0f : 2.0f, i * 0.001f);
+    f.code(PC_STROKE).code(PC_FILL).code(PC_STROKE);
+    vec_out v = convert(f, VEC_SVG);
+    EXPECT_EQ(v.status, 0) << v.msgs;
+    size_t pieces = count(v.text, "fill=\"none\"");
+    EXPECT_EQ(pieces, 2u * ((n + 998) / 999));
+    // Every piece after the first repeats its predecessor's last element.
+    EXPECT_EQ(count(v.text.substr(v.text.find("</title>")), "L"), 2u * (n + pieces / 2 - 1) + n);
+    EXPECT_NE(v.text.find("L2 10\" fill=\"#000000\" fill-rule=\"evenodd\"/>"), std::string::npos);
+    size_t p = v.text.find("<path d=\"", v.text.find("<path d=\"") + 1);
+    const std::string second = "<path d=\"M2 49.002L1 49.001L2 49L";
+    EXPECT_EQ(v.text.compare(p, second.size(), second), 0) << v.text.substr(p, 40);
+}
+
 // SVG: sized in cm, y turned downwards, even-odd fills, dash arrays, clip
 // groups that close, one tile per pattern and ink.
 TEST(VectorSvg, Document) {
@@ -171,12 +219,15 @@ TEST(VectorSvg, Document) {
     EXPECT_NE(v.text.find("<path d=\"M1 7L4 7L4 5Z\" fill=\"#0000ff\" fill-rule=\"evenodd\"/>"), std::string::npos);
     EXPECT_NE(v.text.find("stroke-width=\"0.05\" stroke-dasharray=\"0.2,0.2\" stroke-dashoffset=\"0.3\""),
               std::string::npos);
-    EXPECT_NE(v.text.find("stroke=\"#000000\" stroke-width=\"0.02\"/>"), std::string::npos);  // width 0
+    EXPECT_NE(v.text.find("stroke=\"#000000\" stroke-width=\"0.008467\"/>"), std::string::npos);  // width 0
     EXPECT_EQ(count(v.text, "<clipPath "), 2u);
     EXPECT_EQ(count(v.text, "<g "), count(v.text, "</g>"));
     EXPECT_EQ(count(v.text, "<pattern id=\"qp0k4\""), 1u);
     EXPECT_EQ(count(v.text, "fill=\"url(#qp0k4)\""), 2u);
-    EXPECT_NE(v.text.find("<path fill=\"#00ff00\" d=\"M0 0h1v1h-1z"), std::string::npos);  // green ink
+    // The tile: white paper, green lines in cm.
+    EXPECT_NE(v.text.find("<rect width=\"0.270933\" height=\"0.270933\" fill=\"#ffffff\"/><path fill=\"none\" "
+                          "stroke=\"#00ff00\" stroke-width=\"0.023947\" d=\"M"),
+              std::string::npos);
     EXPECT_EQ(v.text.substr(v.text.size() - 7), "</svg>\n");
 }
 
