@@ -125,12 +125,6 @@ FILE *out_file(void) { return out.of.f; }
 
 void abandon_output(void) { of_discard(&out.of); }
 
-void abandon_output(void) {
-    if (out.tmp[0]) out_discard();
-    if (out.f) std::fclose(out.f);
-    out.f = nullptr;
-}
-
 void close_output(void) {
     if (out.of.f) {
         int e = of_commit(&out.of);
