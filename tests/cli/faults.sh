@@ -40,6 +40,7 @@ cd "$work/pic" || exit 1
 printf "$small" > t.qov
 "$BIN/dviqov" t.qov >/dev/null </dev/null || fail "small picture"
 old=$(sum out.dvi)
+cp out.dvi "$work/small.dvi"   # each part starts from this copy
 
 # --- Outputs: the old file's mode kept, links written through, inputs refused,
 # names of any length.
@@ -67,11 +68,11 @@ no_temp "$work/pic" "outputs"
 # --- -o a FIFO for every device, and out.dvi a FIFO: the bytes arrive, the
 # node stays a FIFO.
 mkdir -p "$work/fifo" && cd "$work/fifo"
-cp "$work/pic/out.dvi" . && echo '%!PS-Adobe-3.0 EPSF-3.0' > f.eps
+cp "$work/small.dvi" out.dvi && echo '%!PS-Adobe-3.0 EPSF-3.0' > f.eps
 for dev in $devices; do
     f=$(ofile $dev f)
     rm -f "$f" && mkfifo "$f"
-    cat "$f" > got &
+    timeout 20 cat "$f" > got &
     timeout 20 "$BIN/pixmill" $dev -o "$(oarg $dev f)" >/dev/null
     st=$?
     wait
@@ -80,7 +81,7 @@ for dev in $devices; do
     [ -s got ] || fail "pixmill $dev -o FIFO: no bytes arrived"
 done
 rm -f out.dvi && mkfifo out.dvi && printf "$small" > t.qov
-cat out.dvi > got &
+timeout 20 cat out.dvi > got &
 timeout 20 "$BIN/dviqov" t.qov >/dev/null </dev/null || fail "dviqov with out.dvi a FIFO"
 wait
 [ -p out.dvi ] && [ "$(sum got)" = "$old" ] || fail "dviqov to a FIFO: the picture did not arrive whole"
@@ -91,7 +92,7 @@ if mount -t tmpfs -o size=2m tmpfs "$work/mnt" 2>/dev/null; then
     mounted=1
     m=$work/mnt
     # out.dvi: the run stops with the reason, the old picture stays.
-    mkdir -p "$m/d" && cd "$m/d" && cp "$work/pic/out.dvi" . && lines 200000 > t.qov
+    mkdir -p "$m/d" && cd "$m/d" && cp "$work/small.dvi" out.dvi && lines 200000 > t.qov
     out=$("$BIN/dviqov" t.qov 2>&1 </dev/null)
     [ $? = 1 ] || fail "full disk out.dvi: status not 1"
     has "Unable to write OUT.DVI (No space left on device)" "full disk out.dvi"
@@ -138,7 +139,7 @@ fi
 mkdir -p "$work/kill" && cd "$work/kill"
 printf "$endless" > t.qov
 for sig in KILL TERM HUP; do
-    cp "$work/pic/out.dvi" . && rm -f out.dvi.??????
+    cp "$work/small.dvi" out.dvi && rm -f out.dvi.??????
     "$BIN/dviqov" t.qov >/dev/null 2>&1 </dev/null &
     pid=$!
     for _ in $(seq 1 100); do
