@@ -23,6 +23,7 @@ struct of_slot {
     char *volatile tmp;
     char *volatile target;
     volatile int existed;   // the target existed when the output was opened
+    volatile int gone;      // removed by the signal clean-up
 };
 
 struct of_input {
@@ -57,6 +58,7 @@ int take_slot(const std::string &tmp, const std::string &target, int existed) {
         }
         of.slot[i].target = t;
         of.slot[i].existed = existed;
+        of.slot[i].gone = 0;
         of.slot[i].tmp = p;   // last: the handler only looks at slots with a name
         return i;
     }
@@ -283,8 +285,8 @@ int of_same_file(const char *name, int fd) {
 void of_signal_cleanup(int say_it) {
     for (int i = 0; i < OF_SLOTS; i++) {
         char *p = of.slot[i].tmp;
-        if (!p) continue;
-        of.slot[i].tmp = nullptr;
+        if (!p || of.slot[i].gone) continue;
+        of.slot[i].gone = 1;
         unlink(p);
         if (say_it && of.slot[i].target)
             say("\n{", of.slot[i].target,
