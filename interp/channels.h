@@ -6,7 +6,11 @@
 // last value is waiting in the look-ahead). Tokens are separated by blank,
 // comma, '=', tab, line end, form feed and carriage return; a token starting
 // with '"', '!' or ';' makes the rest of its line a comment. Tokens are cut at
-// F_TOKMAX characters, input lines at F_LINEMAX.
+// F_TOKMAX characters; input lines are read in parts of F_LINEMAX - 1 bytes,
+// and a line longer than 1 MB ends the channel (with a message; the run
+// stops). A byte-order mark at the start of a file is skipped. Every write
+// and close of a write channel is checked: a failure is reported once,
+// naming the file and the reason, and stops the run.
 #pragma once
 
 #define F_NCHAN 5       // channels 0..4
