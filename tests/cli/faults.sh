@@ -86,14 +86,15 @@ timeout 20 "$BIN/dviqov" t.qov >/dev/null </dev/null || fail "dviqov with out.dv
 wait
 [ -p out.dvi ] && [ "$(sum got)" = "$old" ] || fail "dviqov to a FIFO: the picture did not arrive whole"
 
-# --- A full disk (a small tmpfs; skipped where none can be mounted).
+# --- A full disk (a small tmpfs; skipped where none can be mounted). Every
+# program run here has a time limit, so the tmpfs is always unmounted.
 mkdir -p "$work/mnt"
 if mount -t tmpfs -o size=2m tmpfs "$work/mnt" 2>/dev/null; then
     mounted=1
     m=$work/mnt
     # out.dvi: the run stops with the reason, the old picture stays.
     mkdir -p "$m/d" && cd "$m/d" && cp "$work/small.dvi" out.dvi && lines 200000 > t.qov
-    out=$("$BIN/dviqov" t.qov 2>&1 </dev/null)
+    out=$(timeout 60 "$BIN/dviqov" t.qov 2>&1 </dev/null)
     [ $? = 1 ] || fail "full disk out.dvi: status not 1"
     has "Unable to write OUT.DVI (No space left on device)" "full disk out.dvi"
     has "older file left in place" "full disk out.dvi"
@@ -110,7 +111,7 @@ if mount -t tmpfs -o size=2m tmpfs "$work/mnt" 2>/dev/null; then
     for dev in $devices; do
         f=$m/$(ofile $dev x${dev#-d})
         before=$(sum "$f")
-        out=$("$BIN/pixmill" $dev -o "$(oarg $dev "$m/x${dev#-d}")" 2>&1)
+        out=$(timeout 60 "$BIN/pixmill" $dev -o "$(oarg $dev "$m/x${dev#-d}")" 2>&1)
         [ $? = 1 ] || fail "full disk pixmill $dev: status not 1
 $out"
         [ "$(sum "$f")" = "$before" ] || fail "full disk pixmill $dev: old output changed"
@@ -119,12 +120,12 @@ $out"
     # A file channel.
     mkdir -p "$work/chan" && cd "$work/chan"
     printf 'size 5 5\nfopen "%s/w.txt" f write\nfor i = 1 to 20000\nfwriteln f i "a line of text"\nnext i\nfclose f\n' "$m" > t.qov
-    out=$("$BIN/dviqov" t.qov 2>&1 </dev/null)
+    out=$(timeout 60 "$BIN/dviqov" t.qov 2>&1 </dev/null)
     [ $? = 1 ] || fail "full disk channel: status not 1"
     has "Unable to write {$m/w.txt}: No space left on device" "full disk channel"
     # \presave: the saved definitions stay whole.
     printf 'size 5 5\ntext \\def\\qq{x}\\presave\n' > p.qov
-    out=$("$work/inst/dviqov" p.qov 2>&1 </dev/null)
+    out=$(timeout 60 "$work/inst/dviqov" p.qov 2>&1 </dev/null)
     [ $? = 1 ] || fail "full disk presave: status not 1"
     has "Could not write inittex.ini (No space left on device)" "full disk presave"
     [ "$(sum "$m/exe/inittex.ini")" = "$ini" ] || fail "full disk presave: inittex.ini changed"
@@ -210,8 +211,11 @@ reader_case() {  # NAME SCRIPT MESSAGE [FIFO_NAME]
     feed "$fifo" aaaaaaaaaaaaaaa
     local t0=$SECONDS script=t.qov
     [ "$fifo" = ff.qov ] && script=ff.qov   # the script itself is the FIFO
-    out=$(timeout 20 /usr/bin/time -f 'peak %M' "$BIN/dviqov" $script 2>&1 </dev/null)
+    # The output is kept to its start: a reader without bound would echo
+    # all it read.
+    timeout 20 /usr/bin/time -f 'peak %M' "$BIN/dviqov" $script >log 2>&1 </dev/null
     local st=$?
+    out=$(head -c 20000 log; tail -c 100 log)
     wait
     [ $st = 1 ] || fail "$1: status $st"
     [ $((SECONDS - t0)) -le 10 ] || fail "$1: took $((SECONDS - t0)) s"
@@ -244,8 +248,9 @@ python3 -c "
 import sys
 open('two.qov','w').write('size 5 5\n' + 'amove 1 1 ' * 210000 + '\naline 2 2\n')
 open('half.qov','w').write('size 5 5\n' + 'a' * 500000 + '\naline 2 2\n')"
-out=$("$BIN/dviqov" two.qov 2>&1 </dev/null)
+timeout 20 "$BIN/dviqov" two.qov >log 2>&1 </dev/null
 [ $? = 1 ] || fail "2 MB line: status not 1"
+out=$(head -c 20000 log)
 has "2: Line longer than 1 MB (the rest of the file is not read) in {two.qov} line 2" "2 MB line"
 [ ${#out} -lt 2000 ] || fail "2 MB line: ${#out} bytes of messages"
 out=$(printf 'n\n' | "$BIN/dviqov" half.qov 2>&1)
