@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 static const char *const usage_lines[] = {
@@ -46,7 +47,15 @@ static void usage(void) {
 
 static bool has_prefix(const std::string &s, const char *p) { return s.compare(0, std::strlen(p), p) == 0; }
 
+// Memory running out anywhere ends the run with a message and status 1
+// (an output being replaced keeps its old contents).
+static void out_of_memory(void) {
+    std::set_new_handler(nullptr);
+    pix_abort("\nMemory allocation failure: not enough memory for the picture \n");
+}
+
 int main(int argc, char **argv) {
+    std::set_new_handler(out_of_memory);
     if (!inst_init(argc > 0 ? argv[0] : "")) std::printf("Unable to locate files AGRV[0] wrong");
     if (argc < 2) {
         usage();
