@@ -151,6 +151,14 @@ double graph_ygraph(double y) {
 // Tick rules
 // ---------------------------------------------------------------------------
 
+// The whole steps of dt in v, counted so that a v lying on a step within
+// rounding (0.7 / 0.1 = 6.9999...) counts that step.
+static double steps_below(double v, double dt) {
+    double q = v / dt, n = std::round(q);
+    if (std::fabs(q - n) < 1e-6) return n;
+    return std::floor(q);
+}
+
 void nice_ticks(double *dt, double *min, double *max, double *t1, double *tn, int, int) {
     if (!std::isfinite(*min)) *min = 0;
     double r = *max - *min;
@@ -164,9 +172,9 @@ void nice_ticks(double *dt, double *min, double *max, double *t1, double *tn, in
     double e = t / std::pow(10.0, u);
     double m = e > 5 ? 10 : e > 2 ? 5 : e > 1 ? 2 : 1;
     if (*dt == 0) *dt = m * std::pow(10.0, u);
-    double f = std::floor(*min / *dt) * *dt;
+    double f = steps_below(*min, *dt) * *dt;
     *t1 = (*min - f > r / 1000) ? f + *dt : *min;
-    f = std::floor(*max / *dt) * *dt;
+    f = steps_below(*max, *dt) * *dt;
     *tn = (*max - f > r / 1000) ? f : *max;
 }
 
@@ -199,8 +207,8 @@ void nice_log_ticks(double *t1, double *tn, double *min, double *max) {
 // The first multiple of ds at or above min. (Truncating toward zero and
 // stepping on would skip the first subtick of an axis that starts below 0.)
 void start_subtick(double *s, double min, double ds) {
-    double c = std::trunc(min / ds);
-    if (c * ds == min) *s = min;
+    double q = min / ds, c = std::trunc(q);
+    if (c * ds == min || std::fabs(q - std::round(q)) < 1e-6) *s = min;
     else *s = min < 0 ? c * ds : c * ds + ds;
 }
 
@@ -455,7 +463,7 @@ void draw_axis(axis_struct *ax) {
             set_attr(ax->subticks_color, ax->subticks_lwidth, ax->subticks_lstyle);
             for (int i = 0; i < AX_MAXLOOP; i++) {
                 double x = s + i * ds;
-                if (!(x <= max + ds * 1e-9)) break;
+                if (!(x <= max + ds * 1e-6)) break;
                 tick_at(horiz, x0, y0, (x - min) / (max - min) * L, sS);
             }
             g_grestore();
