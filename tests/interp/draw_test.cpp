@@ -100,6 +100,28 @@ TEST(Draw, FirstCommandOtherThanSizeOpensTheDefaultPage) {
     EXPECT_TRUE(has(d.dump, "move 1 1\ndline 2 2\n")) << d.dump;
 }
 
+// Lines that need no page (assignments, control flow, definitions, file
+// channels) leave the page closed, so a size after them still sets it.
+TEST(Draw, SizeAfterLinesThatNeedNoPage) {
+    const char *tail = "size w 4\namove 1 1\naline 2 2\ntext a~b\n";
+    drawn plain = draw(std::string("w = 14\ntextdef \\chardef{~}{X}\n") + tail);
+    ASSERT_EQ(plain.dump.rfind("size 14 4\n", 0), 0u) << plain.out << plain.dump;
+    const char *before[] = {
+        "w = 14\n",
+        "w = 14\nsub half a\n  return a/2\nend sub\n",
+        "w = 14\nif w>1 then\n  h = 2\nend if\nfor i = 1 to 2\nnext i\n",
+        "w = 14\nfopen \"c.txt\" c write\nfwriteln c \"x\"\nfclose c\nprint 1 2 3 4 5 6\n",
+    };
+    for (const char *b : before) {
+        drawn d = draw(std::string(b) + "textdef \\chardef{~}{X}\n" + tail);
+        EXPECT_FALSE(has(d.out, "No SIZE command")) << b << d.out;
+        EXPECT_EQ(d.dump, plain.dump) << b;
+    }
+    // The character definition made before the page survives its opening.
+    drawn nodef = draw(std::string("w = 14\n") + tail);
+    EXPECT_NE(nodef.dump, plain.dump);
+}
+
 TEST(Draw, OnlyTheTakenBranchDraws) {
     drawn no = draw("size 10 10\nif 0 then\n  box 1 1\nelse\n  circle 1\nend if\n");
     EXPECT_TRUE(has(no.dump, "bezier")) << no.dump;
