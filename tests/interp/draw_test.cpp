@@ -79,6 +79,8 @@ const draw_case cases[] = {
      "setcolor 0 0 255 1\nnewpath\nmove 1 1\n"},
     {"fill colour as a grey level", "size 10 10\namove 1 1\nbox 1 1 fill 0.5\n",
      "setcolor 127 127 127 1\nnewpath\nmove 1 1\n"},
+    {"E1 is a variable, 1E1 and 2.5e-1 are numbers",
+     "size 10 10\nE1 = 7\ne2 = 2\namove E1 e2\naline 1E1/5 2.5e-1\n", "move 7 2\ndline 2 0.25\n"},
     {"write leaves the current point", "size 10 10\namove 1 1\nx = 2\nwrite \"x=\" x\naline 2 2\n",
      "move 1 1\ndline 2 2\n"},
 };
