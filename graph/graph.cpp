@@ -223,6 +223,7 @@ void graph_start(void) {
     gr.knobox = 0;
     gr.g_nobox = 0;
     gr.done_line = 0;
+    gr.data_unopened = 0;
     if (plat_free_memory() < 50000) freeafont();
     gr.g_hscale = gr.g_vscale = 0.7;
     for (int t = 1; t <= 4; t++) {
@@ -425,7 +426,7 @@ static void do_let_line(const char *src) {
 }
 
 // Options of a dataset command for one dataset; report unknown words.
-static void do_dataset(data_struct *d, char **tk, int ntk, int report) {
+static void do_dataset(data_struct *d, char **tk, int ntk, int report, const char *src) {
     for (int ct = 2; ct <= ntk; ct++) {
         const char *w = tk[ct];
         if (eq(w, "LINE")) d->line = 1;
@@ -444,7 +445,8 @@ static void do_dataset(data_struct *d, char **tk, int ntk, int report) {
         else if (eq(w, "NOMISS") || eq(w, "NOMISSING")) d->nomiss = 1;
         else if (eq(w, "BIGFILE")) {
             free_text(&d->bigfile);
-            d->bigfile = copy_text(unq(next_word(tk, ntk, &ct)).c_str());
+            const char *word = next_word(tk, ntk, &ct);
+            d->bigfile = copy_text(unq(as_written(src, word, "BIGFILE").c_str()).c_str());
         } else if (eq(w, "SMOOTH")) { d->smooth = 1; d->smoothm = 0; d->line = 1; }
         else if (eq(w, "SMOOTHM")) { d->smooth = 1; d->smoothm = 1; d->line = 1; }
         else if (eq(w, "XMIN")) d->xmin = get_next_exp(tk, ntk, &ct);
@@ -472,7 +474,7 @@ static void do_dataset(data_struct *d, char **tk, int ntk, int report) {
     }
 }
 
-static void dataset_cmd(char **tk, int ntk) {
+static void dataset_cmd(char **tk, int ntk, const char *src) {
     const char *w = tk[1];
     int n = num_after_letter(w);
     if (n < 0 || n > GR_MAXDATA) {
@@ -481,13 +483,13 @@ static void dataset_cmd(char **tk, int ntk) {
     }
     if (n != 0) {
         if (!graph_need_dataset(n)) return;
-        do_dataset(gr.dp[n], tk, ntk, 1);
+        do_dataset(gr.dp[n], tk, ntk, 1, src);
         return;
     }
     int report = 1;
     for (int i = 0; i <= GR_MAXDATA; i++) {
         if (!gr.dp[i]) continue;
-        do_dataset(gr.dp[i], tk, ntk, report);
+        do_dataset(gr.dp[i], tk, ntk, report, src);
         report = 0;
     }
 }
@@ -651,7 +653,7 @@ void graph_line(char **tk, int ntk, const char *src) {
     if (ntk < 1) return;
     const char *w = tk[1];
     if (eq(w, "BAR")) do_bar(tk, ntk);
-    else if (eq(w, "DATA")) graph_data(tk, ntk);
+    else if (eq(w, "DATA")) graph_data(tk, ntk, src);
     else if (eq(w, "EXTRACT")) {}
     else if (eq(w, "FILL")) do_fill(tk, ntk);
     else if (eq(w, "HSCALE")) { int ct = 1; gr.g_hscale = get_next_exp(tk, ntk, &ct); }
@@ -675,7 +677,7 @@ void graph_line(char **tk, int ntk, const char *src) {
     else if (std::strstr(w, "NAMES")) names_cmd(tk, ntk);
     else if (std::strstr(w, "PLACES")) places_cmd(tk, ntk);
     else if (std::strstr(w, "TITLE")) axis_title_cmd(tk, ntk);
-    else if (w[0] == 'D') dataset_cmd(tk, ntk);
+    else if (w[0] == 'D') dataset_cmd(tk, ntk, src);
     else gprint("Unrecognised graph sub command {%s} %d \n ", w, 1);
 }
 
@@ -762,7 +764,7 @@ void draw_graph(void) {
     draw_markers();
     if (!abort_key()) {
         zzzz("step56");
-        if (gr.done_line == 0) {
+        if (gr.done_line == 0 && !gr.data_unopened) {
             g_hint("You must specify in a DN command wether to draw LINES, or MARKERS");
             g_hint("e.g.   D3 LINE    or    D2 MARKER TRIANGLE");
         }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/graphics.h"
 
@@ -148,6 +149,7 @@ struct graph_state {
     double range_x1, range_x2, range_y1, range_y2;   // running range of the data
     int done_line;               // a plotting step drew something
     double wxmin, wxmax, wymin, wymax;               // the data window
+    int data_unopened;           // a data file could not be opened (said then)
 };
 extern graph_state gr;
 
@@ -187,7 +189,13 @@ void zzzz(const char *step);  // graph debug trace
 // dataset.cpp: datasets, data files, big files
 // ---------------------------------------------------------------------------
 // The DATA command: tk[1] is DATA, tk[2] the file name.
-void graph_data(char **tk, int ntk);
+// src is the whole source line: an unquoted file name is tried as written
+// there first, then in lower case.
+void graph_data(char **tk, int ntk, const char *src = nullptr);
+// The word of the source line src that the tokenizer upper-cased into tok,
+// as written there (the first match, but for case, right after the word
+// `after`); tok itself when src holds none.
+std::string as_written(const char *src, const char *tok, const char *after);
 void setrange(double x, double y, int miss);
 void alloc_temp(long n);
 void free_temp(void);
