@@ -338,6 +338,34 @@ void setrange(double x, double y, int miss) {
     if (y < gr.range_y1) gr.range_y1 = y;
 }
 
+static int uses_side2(void) {
+    for (int d = 1; d <= gr.ndata; d++)
+        if (gr.dp[d] && (gr.dp[d]->xaxis2 || gr.dp[d]->yaxis2)) return 1;
+    return 0;
+}
+
+void setrange_of(const data_struct *p, double x, double y, int miss) {
+    if (miss || !std::isfinite(x) || !std::isfinite(y)) return;
+    double *x1 = &gr.range_x1, *x2 = &gr.range_x2, *y1 = &gr.range_y1, *y2 = &gr.range_y2;
+    if (p && p->xaxis2) x1 = &gr.range2_x1, x2 = &gr.range2_x2;
+    if (p && p->yaxis2) y1 = &gr.range2_y1, y2 = &gr.range2_y2;
+    if (x > *x2) *x2 = x;
+    if (x < *x1) *x1 = x;
+    if (y > *y2) *y2 = y;
+    if (y < *y1) *y1 = y;
+}
+
+void split_ranges(void) {
+    if (!uses_side2()) return;
+    gr.range_x1 = gr.range_y1 = gr.range2_x1 = gr.range2_y1 = 1e30;
+    gr.range_x2 = gr.range_y2 = gr.range2_x2 = gr.range2_y2 = -1e30;
+    for (int d = 1; d <= gr.ndata; d++) {
+        const data_struct *p = gr.dp[d];
+        if (!p || !p->xv || !p->yv) continue;
+        for (int k = 0; k < p->np; k++) setrange_of(p, p->xv[k], p->yv[k], p->miss && p->miss[k]);
+    }
+}
+
 void gr_dataset_alloc(int d, int n) {
     if (d < 0 || d > GR_MAXDATA || !gr.dp[d]) return;
     data_struct *p = gr.dp[d];
@@ -808,7 +836,7 @@ void preview_big(void) {
         if (!big_open(p->bigfile)) continue;
         double x, y;
         int m;
-        while (big_line(&x, &y, &m)) setrange(x, y, m);
+        while (big_line(&x, &y, &m)) setrange_of(p, x, y, m);
         big_close();
     }
 }

@@ -109,8 +109,10 @@ void zzzz(const char *step) {
 // ---------------------------------------------------------------------------
 
 void graph_init(void) {
-    gr.range_x1 = gr.range_y1 = 1e30;
-    gr.range_x2 = gr.range_y2 = -1e30;
+    gr.range_x1 = gr.range_y1 = gr.range2_x1 = gr.range2_y1 = 1e30;
+    gr.range_x2 = gr.range_y2 = gr.range2_x2 = gr.range2_y2 = -1e30;
+    gr.xside = 1;
+    gr.yside = 2;
     gr.ndata = gr.nfd = gr.g_nbar = 0;
 }
 
@@ -442,6 +444,8 @@ static void do_dataset(data_struct *d, char **tk, int ntk, int report, const cha
             free_text(&d->key_name);
             d->key_name = copy_text(unq(next_word(tk, ntk, &ct)).c_str());
         } else if (eq(w, "AUTOSCALE") || eq(w, "AUTO")) d->autoscale = 1;
+        else if (eq(w, "X2AXIS")) d->xaxis2 = 1;
+        else if (eq(w, "Y2AXIS")) d->yaxis2 = 1;
         else if (eq(w, "NOMISS") || eq(w, "NOMISSING")) d->nomiss = 1;
         else if (eq(w, "BIGFILE")) {
             free_text(&d->bigfile);
@@ -498,7 +502,7 @@ static void dataset_cmd(char **tk, int ntk, const char *src) {
 
 static int blank_tok(const char *w) { return w[0] == ' '; }
 
-static void parse_axis(int t, char **tk, int ntk) {
+static void parse_axis(int t, char **tk, int ntk, int own) {
     axis_struct &a = gr.xx[t];
     for (int ct = 2; ct <= ntk; ct++) {
         const char *w = tk[ct];
@@ -513,8 +517,15 @@ static void parse_axis(int t, char **tk, int ntk) {
         else if (eq(w, "LOG")) a.log = 1;
         else if (eq(w, "LSTYLE")) set_word(a.side_lstyle, next_word(tk, ntk, &ct));
         else if (eq(w, "LWIDTH")) a.side_lwidth = get_next_exp(tk, ntk, &ct);
-        else if (eq(w, "MIN")) { a.min = get_next_exp(tk, ntk, &ct); a.minset = 1; }
-        else if (eq(w, "MAX")) { a.max = get_next_exp(tk, ntk, &ct); a.maxset = 1; }
+        else if (eq(w, "MIN")) {
+            a.min = get_next_exp(tk, ntk, &ct);
+            a.minset = 1;
+            if (own) a.own_min = a.min, a.own_minset = 1;
+        } else if (eq(w, "MAX")) {
+            a.max = get_next_exp(tk, ntk, &ct);
+            a.maxset = 1;
+            if (own) a.own_max = a.max, a.own_maxset = 1;
+        }
         else if (eq(w, "HEI")) a.label_hei = get_next_exp(tk, ntk, &ct);
         else if (eq(w, "NOLAST")) a.nolast = 1;
         else if (eq(w, "LAST")) a.nolast = 0;
@@ -534,8 +545,8 @@ static void parse_labels(int t, char **tk, int ntk, int report) {
         const char *w = tk[ct];
         if (blank_tok(w)) continue;
         if (eq(w, "HEI")) a.label_hei = get_next_exp(tk, ntk, &ct);
-        else if (eq(w, "OFF")) a.label_off = 1;
-        else if (eq(w, "ON")) a.label_off = 0;
+        else if (eq(w, "OFF")) a.label_off = a.label_set = 1;
+        else if (eq(w, "ON")) { a.label_off = 0; a.label_set = 1; }
         else if (eq(w, "COLOR")) a.label_color = next_color(tk, ntk, &ct);
         else if (eq(w, "FONT")) a.label_font = next_font(tk, ntk, &ct);
         else if (eq(w, "DIST")) a.label_dist = get_next_exp(tk, ntk, &ct);
@@ -590,7 +601,7 @@ static void parse_subticks(int t, char **tk, int ntk, int report) {
 static void run_axis_kind(int t, int kind, char **tk, int ntk, int report) {
     switch (kind) {
     case 1:
-        parse_axis(t, tk, ntk);
+        parse_axis(t, tk, ntk, report);
         parse_labels(t, tk, ntk, 0);
         parse_side(t, tk, ntk, 0);
         parse_ticks(t, tk, ntk, 0);
@@ -718,6 +729,7 @@ void draw_graph(void) {
     if (gr.g_xsize * gr.g_ysize == 0) gr.g_xsize = gr.g_ysize = 10;   // a page without size
     for (int i = 1; i <= gr.nlet; i++)
         if (gr.letstr[i]) do_let(gr.letstr[i]);
+    split_ranges();
     preview_big();
     window_set();
 
