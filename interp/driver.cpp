@@ -391,6 +391,13 @@ void qov_redraw(void) {
         std::printf("Stopped by the abort key, the picture in out.dvi is incomplete \n");
         dr.stopped = 1;
     }
+    // A script that never needed the page (only assignments, say) still
+    // writes a picture: the default page, as an empty script does, so an
+    // older out.dvi is not left in place to be taken for this run's.
+    if (!done_open && !abort_flag) {
+        gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
+        open_page(10, 10);
+    }
     g_close();
     free_pcode();
 }
