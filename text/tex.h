@@ -132,6 +132,7 @@ int texint(const char *s);
 void set_stretch(double f);
 void set_base_size();
 void tex_reset_groups();   // drop open groups (tests)
+void tex_reset_reports();  // characters in no font may be reported again
 
 // ---------------------------------------------------------------------------
 // texlayout.cpp: line breaking, glue, drawing, measuring
