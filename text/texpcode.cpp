@@ -322,9 +322,10 @@ static void do_sqrt(const char *arg, int n, int *pcode, int *len, int cap) {
         y2 = 0.04;
         y1 = -0.96;
     }
-    double th0 = 0.04 * H, clr = th0 + th0 / 4;
-    double need = t.ht + t.dp + clr + th0;
-    double s = need / ((y2 - y1) * H);
+    // the sign, scaled by s, reaches from its top stroke (the bar) down past
+    // the argument's depth, at least clr clear of the argument's top
+    double clr = 0.05 * H;
+    double s = (t.ht + t.dp + clr) / (-y1 * H);
     if (s < 1) s = 1;
     double th = y2 * s * H;               // the bar is the sign's top stroke
     double extra = (y2 - y1) * s * H - (t.ht + t.dp + clr + th);
@@ -464,9 +465,14 @@ static const char *find_over(const char *s, const char **close) {
 // A group or text holding \over: what comes before it over what follows.
 static void over_fraction(const char *s, const char *over, const char *close, int *pcode,
                           int *len, int cap) {
-    const char *den = over + 5;
-    while (*den && chr_code[(unsigned char)*den] == 2 && den < close) den++;
-    do_fraction(s, (int)(over - s), den, (int)(close - den), pcode, len, cap);
+    // blanks around either part are no part of it
+    auto blank = [](const char *p) { return chr_code[(unsigned char)*p] == 2; };
+    const char *num = s, *nend = over, *den = over + 5, *dend = close;
+    while (num < nend && blank(num)) num++;
+    while (nend > num && blank(nend - 1)) nend--;
+    while (den < dend && blank(den)) den++;
+    while (dend > den && blank(dend - 1)) dend--;
+    do_fraction(num, (int)(nend - num), den, (int)(dend - den), pcode, len, cap);
 }
 
 static void do_def(const char **s) {
