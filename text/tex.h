@@ -40,6 +40,7 @@ enum {
     TEX_SUBPCODE = 250,    // pcode cells of a sub-text
     TEX_NAME = 20,         // letters of a control word
     TEX_NGRP = 10,         // group stack (entries 1..9 used)
+    TEX_NEST = 30,         // sub-texts (scripts, fractions, roots) inside each other
     TEX_BLOCKLINE = 200    // one stored line of a graph/key/table block
 };
 

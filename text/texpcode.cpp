@@ -166,7 +166,18 @@ void topcode(const char *text, int n, double width, int **pcode, int *len) {
     int save_full = ps.full;
     ps.full = 0;
     *len = 0;
-    text_topcode(exp, buf, len, TEX_SUBPCODE);
+    // scripts, fractions and roots inside each other: a bounded depth
+    static int nest = 0;
+    if (nest >= TEX_NEST) {
+        if (nest++ == TEX_NEST)
+            gprint("Scripts, fractions and roots nested more than %d deep, the inner ones dropped \n",
+                   TEX_NEST);
+        nest--;
+    } else {
+        nest++;
+        text_topcode(exp, buf, len, TEX_SUBPCODE);
+        nest--;
+    }
     ps.full = save_full;
     myfrees(exp, "textexpand");
     text_wrapcode(buf, *len, width == 0 ? 400 : width);

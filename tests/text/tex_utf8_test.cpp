@@ -146,6 +146,20 @@ TEST(TexUtf8, FractionAndRootMeasureAndBreakAsOneBox) {
         }
 }
 
+TEST(TexUtf8, DeepNestingStopsWithAMessage) {
+    for (const char *open : {"x^{", "\\frac{", "\\sqrt{"}) {
+        SCOPED_TRACE(open);
+        fresh();
+        std::string t;
+        for (int i = 0; i < 120; i++) t += open;
+        t += "y";
+        for (int i = 0; i < 120; i++) t += open[1] == 'f' ? "}{2}" : "}";
+        std::string msg;
+        compile(t.c_str(), &msg);
+        EXPECT_HAS(msg, "nested more than 30 deep");
+    }
+}
+
 TEST(TexUtf8, ControlSequenceScriptsAndScriptSizeSymbols) {
     fresh();
     tex_mathdef("alpha", 0x0141);
