@@ -406,7 +406,10 @@ void axis_labels(axis_struct *ax, double dt) {
                 continue;
             }
             if (fnbig(x)) {
-                std::snprintf(buf, sizeof buf, "10\\sup {%d}", (int)std::floor(std::log10(x) + 0.5));
+                // a negative power takes the minus sign of the symbol font
+                int e = (int)std::floor(std::log10(x) + 0.5);
+                if (e < 0) std::snprintf(buf, sizeof buf, "10\\sup {\\mathchar{$2280}%d}", -e);
+                else std::snprintf(buf, sizeof buf, "10\\sup {%d}", e);
             } else if (few) {
                 int k = (int)std::floor(x / std::pow(10.0, std::floor(std::log10(x))) + 0.0001);
                 std::snprintf(buf, sizeof buf, "{\\sethei{%g}%d}", 0.7 * H, k);

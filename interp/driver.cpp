@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -72,6 +73,7 @@ static struct {
     // a line joined with its continuation), so that messages and traces quote
     // the line they are about; index = compiled line number.
     std::vector<std::string> src_text;
+    std::vector<std::pair<std::string, int>> src_where;   // file and line of each
 } dr;
 
 static char tk_empty[8];
@@ -153,6 +155,7 @@ void free_pcode(void) {
     }
     ngpcode = 0;
     dr.src_text.clear();
+    dr.src_where.clear();
     if (gpcode != nullptr) {
         myfrees(gpcode, "gpcode2");
         myfrees(gplen, "gplen");
@@ -234,6 +237,18 @@ static void note_text(int n, const char *text) {
     if (n < 1) return;
     if ((int)dr.src_text.size() <= n) dr.src_text.resize((size_t)n + 1);
     dr.src_text[(size_t)n] = text;
+    if ((int)dr.src_where.size() <= n) dr.src_where.resize((size_t)n + 1);
+    dr.src_where[(size_t)n] = {dr.src_file, dr.src_line};
+}
+
+void dr_line_where(int n, const char **file, int *line_no) {
+    if (n >= 1 && n < (int)dr.src_where.size() && !dr.src_where[(size_t)n].first.empty()) {
+        *file = dr.src_where[(size_t)n].first.c_str();
+        *line_no = dr.src_where[(size_t)n].second;
+    } else {
+        *file = input_file;
+        *line_no = n;
+    }
 }
 
 void dr_note_text(int n, const char *text) { note_text(n, text); }

@@ -47,6 +47,9 @@ int dr_source_line(void);
 // and joined continuation lines too); the script buffer's line n when the
 // line has not been compiled.
 const char *dr_line_text(int n);
+// File and line in it that compiled line n came from (the script and n when
+// it has not been compiled).
+void dr_line_where(int n, const char **file, int *line_no);
 // Record text as the source of compiled line n (the big-file runner's lines).
 void dr_note_text(int n, const char *text);
 
