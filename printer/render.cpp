@@ -1,7 +1,7 @@
 // render.cpp: the vector renderer of pixmill (PNG, PDF, preview window).
 #include "printer/render.h"
 #include "printer/devices.h"
-#include "printer/raster.h"
+#include "printer/pattern.h"
 #include "graphics/pathcode.h"
 
 #include <cmath>
@@ -38,72 +38,62 @@ static struct {
     double phase;               // dash length used since the word or unit was set, cm
     int r, g, b, paint;         // colour record (paint = kind byte)
     int clipping;               // 1 while a clip region is in force (inside a cairo_save)
-    cairo_pattern_t *pats[10][7];  // pattern sources made so far, by (pattern, kind)
+    cairo_pattern_t *pats[PAT_COUNT][7];  // pattern sources made so far, by (pattern, kind)
     int said_nan, said_early;
 } rs;
 
 // ---------------------------------------------------------------------------
 // Paint
 // ---------------------------------------------------------------------------
-// The ink of a pattern kind: 2 black, 3 red, 4 green, 5 blue, 6 yellow.
-static void pattern_ink(int kind, double rgb[3]) {
-    static const double ink[7][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
-    for (int k = 0; k < 3; k++) rgb[k] = ink[kind][k];
-}
-
-// Pattern p (an index into bmp_patterns) in the given ink on white, as a
-// repeating vector tile: its 16 x 16 cells are dots of 150 dpi, aligned on
-// the page as the printers' raster aligns them (dot 0 one dot left of and
-// below the page).
-static cairo_pattern_t *make_pattern(int p, const double ink[3]) {
-    const double dot = 2.54 / 150.0;
-    cairo_rectangle_t tile = {0, 0, 16, 16};
-    cairo_surface_t *s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &tile);
+// Pattern look as a repeating vector tile (pattern.h gives the geometry).
+// The tile is n x n units of pattern space, n about the device's dots for
+// one tile (at least 16), so that it is drawn at the output's own
+// resolution and repeats with a whole number of units.
+static cairo_pattern_t *make_pattern(const pat_look &look) {
+    double dev_x = 1, dev_y = 0;
+    cairo_user_to_device_distance(rs.cr, &dev_x, &dev_y);
+    double n = std::fmax(16, std::ceil(std::hypot(dev_x, dev_y) * look.tile));
+    if (n > 4096) n = 4096;
+    double k = n / look.tile;
+    cairo_rectangle_t extent = {0, 0, n, n};
+    cairo_surface_t *s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extent);
     cairo_t *c = cairo_create(s);
-    cairo_set_source_rgb(c, 1, 1, 1);
+    cairo_set_source_rgb(c, look.paper.r, look.paper.g, look.paper.b);
     cairo_paint(c);
-    cairo_set_source_rgb(c, ink[0], ink[1], ink[2]);
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16;) {
-            if (!((bmp_patterns[p][y] >> (15 - x)) & 1)) { x++; continue; }
-            int e = x;
-            while (e < 16 && ((bmp_patterns[p][y] >> (15 - e)) & 1)) e++;
-            cairo_rectangle(c, x, y, e - x, 1);
-            x = e;
-        }
+    cairo_scale(c, k, k);
+    cairo_set_source_rgb(c, look.ink.r, look.ink.g, look.ink.b);
+    for (const pat_rect &r : look.rects) cairo_rectangle(c, r.x, r.y, r.w, r.h);
     cairo_fill(c);
+    cairo_set_line_cap(c, CAIRO_LINE_CAP_BUTT);
+    for (const pat_segment &g : pat_tile_segments(look)) {
+        cairo_move_to(c, g.x0, g.y0);
+        cairo_line_to(c, g.x1, g.y1);
+        cairo_set_line_width(c, g.width);
+        cairo_stroke(c);
+    }
     cairo_destroy(c);
     cairo_pattern_t *pat = cairo_pattern_create_for_surface(s);
     cairo_surface_destroy(s);
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-    // Page cm to tile cells: cell = cm / dot + 1.
+    // Page cm to tile units: k (cm - origin).
     cairo_matrix_t m;
-    cairo_matrix_init(&m, 1 / dot, 0, 0, 1 / dot, 1, 1);
+    cairo_matrix_init(&m, k, 0, 0, k, -k * look.origin_x, -k * look.origin_y);
     cairo_pattern_set_matrix(pat, &m);
     return pat;
 }
 
 // Set the colour record's paint as the source; 0 when it paints nothing.
 static int set_paint(void) {
-    if (rs.paint == 255) return 0;
-    if (rs.paint >= 2 && rs.paint <= 6) {
-        int p = bmp_pattern_of(rs.r, rs.g, rs.b);
-        if (p < 0) {
-            // Values of no known pattern: the grey of their luminance.
-            double grey = (3.0 * rs.r + 2.0 * rs.g + rs.b) / 1530.0;
-            cairo_set_source_rgb(rs.cr, grey, grey, grey);
-            return 1;
-        }
-        if (!rs.pats[p][rs.paint]) {
-            double ink[3];
-            pattern_ink(rs.paint, ink);
-            rs.pats[p][rs.paint] = make_pattern(p, ink);
-        }
-        cairo_set_source(rs.cr, rs.pats[p][rs.paint]);
+    pat_paint p = pat_paint_of(rs.r, rs.g, rs.b, rs.paint);
+    if (p.what == PAT_NONE) return 0;
+    if (p.what == PAT_SOLID) {
+        cairo_set_source_rgb(rs.cr, p.colour.r, p.colour.g, p.colour.b);
         return 1;
     }
-    auto c = [](int v) { return (v < 0 ? 0 : v > 255 ? 255 : v) / 255.0; };
-    cairo_set_source_rgb(rs.cr, c(rs.r), c(rs.g), c(rs.b));
+    int kind = rs.paint >= 2 && rs.paint <= 6 ? rs.paint : 2;
+    cairo_pattern_t *&pat = rs.pats[p.pattern][kind];
+    if (!pat) pat = make_pattern(pat_look_of(p.pattern, kind));
+    cairo_set_source(rs.cr, pat);
     return 1;
 }
 
@@ -203,7 +193,7 @@ static void stroke_piece(void) {
 // Begin a stroke with the current attributes.
 static void sk_begin(void) {
     sk.active = sk.in_piece = sk.start_here = sk.nseg = 0;
-    sk.paints = rs.paint != 255;
+    sk.paints = pat_paint_of(rs.r, rs.g, rs.b, rs.paint).what != PAT_NONE;
     dash_of(rs.lstyle, rs.dashlen, &sk.dash);
     if (sk.dash.none) sk.paints = 0;
     sk.piece_phase = rs.phase;
