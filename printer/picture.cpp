@@ -143,9 +143,9 @@ int pic_png(const char *dvi, const char *out, double dpi, int transparent) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
     }
-    // The page at exactly dpi; the last dot row and column may hold a
-    // fraction of the page.
-    rnd_page_space(cr, h, dpi / 2.54, 0, ny - h * dpi / 2.54);
+    // The page at exactly dpi from the top left corner; the last dot row
+    // and column may hold a fraction of the page (or lie just beyond it).
+    rnd_page_space(cr, h, dpi / 2.54, 0, 0);
     int faults = rnd_draw(cr);
     std::fclose(inf);
     cairo_destroy(cr);

@@ -299,8 +299,66 @@ static void build_path(void) {
     }
 }
 
+// A pattern fill drawn as its geometry: paper over the region, then, clipped
+// to it, the ink lines across the region's bounds and the ink figures of
+// every tile there. Exact at any resolution, and without the seams some
+// viewers show between the tiles of a repeating pattern.
+static void fill_pattern(const pat_look &look) {
+    cairo_t *cr = rs.cr;
+    cairo_save(cr);
+    build_path();
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    if (x1 > x0 && y1 > y0) {
+        cairo_set_source_rgb(cr, look.paper.r, look.paper.g, look.paper.b);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, look.ink.r, look.ink.g, look.ink.b);
+        double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, half = std::hypot(x1 - x0, y1 - y0) / 2 + look.tile;
+        for (const pat_lines &l : look.lines) {
+            if (!(l.spacing > 0)) continue;
+            double a = l.angle * M_PI / 180, dx = std::cos(a), dy = std::sin(a), nx = -dy, ny = dx;
+            // Lines whose centre is within 'half' of the region's centre.
+            double at = nx * (cx - look.origin_x) + ny * (cy - look.origin_y);
+            long k0 = (long)std::floor((at - half - l.offset) / l.spacing);
+            long k1 = (long)std::ceil((at + half - l.offset) / l.spacing);
+            cairo_set_line_width(cr, l.width);
+            int n = 0;
+            for (long k = k0; k <= k1; k++) {
+                double off = l.offset + k * l.spacing - at;  // from the centre, across
+                double px = cx + nx * off, py = cy + ny * off;
+                cairo_move_to(cr, px - dx * half, py - dy * half);
+                cairo_line_to(cr, px + dx * half, py + dy * half);
+                if (++n % RND_PIECE == 0) cairo_stroke(cr);
+            }
+            cairo_stroke(cr);
+        }
+        if (!look.rects.empty()) {
+            long i0 = (long)std::floor((x0 - look.origin_x) / look.tile), i1 = (long)std::ceil((x1 - look.origin_x) / look.tile);
+            long j0 = (long)std::floor((y0 - look.origin_y) / look.tile), j1 = (long)std::ceil((y1 - look.origin_y) / look.tile);
+            int n = 0;
+            for (long j = j0; j <= j1; j++)
+                for (long i = i0; i <= i1; i++) {
+                    for (const pat_rect &r : look.rects)
+                        cairo_rectangle(cr, look.origin_x + i * look.tile + r.x, look.origin_y + j * look.tile + r.y, r.w, r.h);
+                    if (++n % RND_PIECE == 0) cairo_fill(cr);
+                }
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
 static void fill_path(void) {
-    if (rs.path.empty() || !set_paint()) return;
+    if (rs.path.empty()) return;
+    pat_paint p = pat_paint_of(rs.r, rs.g, rs.b, rs.paint);
+    if (p.what == PAT_NONE) return;
+    if (p.what == PAT_PATTERN) {
+        fill_pattern(pat_look_of(p.pattern, rs.paint));
+        return;
+    }
+    set_paint();
     build_path();
     cairo_set_fill_rule(rs.cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(rs.cr);
