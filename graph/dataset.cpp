@@ -8,6 +8,7 @@
 // value starting with a double quote, "!" or ";" ends its line. The values
 // "*", "-" and "." are missing.
 #include "graph/graph.h"
+#include "interp/driver.h"
 
 #include <cctype>
 #include <cerrno>
@@ -257,7 +258,11 @@ static FILE *open_data(const std::string &name, std::string *shown) {
     std::string lo = lower(name);
     *shown = lo;
     FILE *f = std::fopen(lo.c_str(), "r");
-    if (!f && lo != name) f = std::fopen(name.c_str(), "r");
+    dr_note_read(lo.c_str());
+    if (!f && lo != name) {
+        f = std::fopen(name.c_str(), "r");
+        dr_note_read(name.c_str());
+    }
     if (!f) {
         int err = errno;
         gprint("Unable to open data file {%s} \n", lo.c_str());
