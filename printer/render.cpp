@@ -178,6 +178,7 @@ static void put_seg(const rnd_elem &e) {
 static void stroke_piece(void) {
     if (sk.in_piece > 0 && sk.paints) {
         cairo_t *cr = rs.cr;
+        cairo_set_antialias(cr, sk.nseg > RND_LONG_LINE ? CAIRO_ANTIALIAS_FAST : CAIRO_ANTIALIAS_DEFAULT);
         set_paint();
         cairo_set_line_width(cr, rs.lwidth > 0 ? rs.lwidth : RND_HAIRLINE_CM);
         if (sk.dash.solid) cairo_set_dash(cr, nullptr, 0, 0);

@@ -20,7 +20,8 @@
 // Long polylines are stroked in pieces of RND_PIECE segments (a solid
 // line's pieces overlap by one segment so the joins stay whole): the cost
 // of one stroke grows faster than its length, that of the pieces does not,
-// and a run of direct lines holds no more than one piece in memory.
+// and a run of direct lines holds no more than one piece in memory. Past
+// RND_LONG_LINE segments a line is drawn with faster anti-aliasing.
 //
 // Bad input gives pixmill's messages: unknown codes ("Error in PATH codes
 // in .DVI file %d"), records before the size record, a record cut short,
@@ -38,7 +39,11 @@ constexpr double RND_MIN_DASH_CM = 0.01;
 // Coordinates and lengths are held within +-RND_COORD_MAX cm.
 constexpr double RND_COORD_MAX = 1.0e6;
 // Segments stroked at once.
-constexpr int RND_PIECE = 256;
+constexpr int RND_PIECE = 16;
+// Beyond this many segments a line (a graph of many points, say) is
+// anti-aliased with cairo's fast coverage (fewer levels, several times
+// quicker); shorter lines get the full quality.
+constexpr int RND_LONG_LINE = 4096;
 
 // Begin reading inf: read up to and including the size record and give the
 // page size in cm. 0 when a page was found; 1 when the file has none or its

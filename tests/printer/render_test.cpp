@@ -93,7 +93,7 @@ TEST(Render, LongPolylinesInPiecesLookLikeOneStroke) {
             if (dashed) f->dashlen(0.1f).lstyle(0xF000001Au);  // four on, one off
             f->move(1, 1);
         }
-        const int turns = 5, cuts = dashed ? 2000 : 400;
+        const int turns = 5, cuts = 400;  // 4000 segments: pieces, but within RND_LONG_LINE
         for (int t = 0; t < turns; t++) {
             float x0 = 1 + 2 * t, x1 = x0 + 1, x2 = x0 + 2;
             float ya = 1, yb = dashed ? 1 : 3;
