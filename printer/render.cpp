@@ -40,6 +40,7 @@ static struct {
     int clipping;               // 1 while a clip region is in force (inside a cairo_save)
     cairo_pattern_t *pats[PAT_COUNT][7];  // pattern sources made so far, by (pattern, kind)
     int said_nan, said_early;
+    int piece;                  // segments stroked at once on this surface
 } rs;
 
 // ---------------------------------------------------------------------------
@@ -215,7 +216,7 @@ static void sk_move(double x, double y) {
 
 static void sk_seg(const rnd_elem &e) {
     if (!sk.active) sk_move(sk.cx, sk.cy);
-    if (sk.in_piece >= RND_PIECE) {
+    if (sk.in_piece >= rs.piece) {
         stroke_piece();
         if (sk.dash.solid) {
             cairo_move_to(rs.cr, sk.lx, sk.ly);
@@ -513,6 +514,8 @@ void rnd_page_space(cairo_t *cr, double h_cm, double scale, double x0, double y0
 
 int rnd_draw(cairo_t *cr) {
     rs.cr = cr;
+    // A document surface only records the path: long pieces keep it small.
+    rs.piece = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE ? RND_PIECE : RND_DOC_PIECE;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, 10);

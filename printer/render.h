@@ -38,8 +38,11 @@ constexpr double RND_HAIRLINE_CM = 2.54 / 300.0;
 constexpr double RND_MIN_DASH_CM = 0.01;
 // Coordinates and lengths are held within +-RND_COORD_MAX cm.
 constexpr double RND_COORD_MAX = 1.0e6;
-// Segments stroked at once.
+// Segments stroked at once on a raster (image) surface, and on a document
+// (PDF) surface, where a stroke costs no rasterising and fewer pieces make
+// a smaller file.
 constexpr int RND_PIECE = 16;
+constexpr int RND_DOC_PIECE = 4096;
 // Beyond this many segments a line (a graph of many points, say) is
 // anti-aliased with cairo's fast coverage (fewer levels, several times
 // quicker); shorter lines get the full quality.
