@@ -270,6 +270,7 @@ void include_file(const char *name) {
         return;
     }
     FILE *f = std::fopen(name, "r");
+    dr_note_read(name);
     if (f != nullptr && is_folder(f)) {
         // A folder opens for reading here but holds no lines.
         std::fclose(f);
@@ -385,7 +386,7 @@ void qov_redraw(void) {
         if (ngerror > 0) {
             std::printf("Abort (Y/N)  [Y] \n");
             std::fflush(stdout);
-            int k = text_inkey();
+            int k = dr_watching() ? 'Y' : text_inkey();
             if (k != 'n' && k != 'N') {
                 dr.abandoned = 1;
                 return;
@@ -439,6 +440,7 @@ static int read_int(void) {
 
 int qov_main(int argc, char **argv) {
     std::string name = "test.qov";
+    int watch = 0;
     init_memory();
     if (!inst_init(argc > 0 ? argv[0] : "")) qov_abort("Unable to locate files AGRV[0] wrong");
     scr_init();
@@ -449,6 +451,7 @@ int qov_main(int argc, char **argv) {
             if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
         if (up == "/TRACE") trace_on = 1;
         else if (up == "/DEBUG") ask_debug = 1;
+        else if (up == "/WATCH") watch = 1;
         else if (up == "/PRINT" || up == "/NOD" || up == "/ADDD" || up == "/A0" || up == "/A1" || up == "/A2" ||
                  up == "/A3" || up == "/A4" || up == "/EPS" || up == "/FILL" || up == "/NOMAXPATH" ||
                  up == "/COLOR" || up == "/NOCOLOR" || up.rfind("/DEV", 0) == 0 || up.rfind("/OUT", 0) == 0) {
@@ -519,6 +522,8 @@ int qov_main(int argc, char **argv) {
             if (abort_flag) {
                 // Ctrl-C at a question: the user wants to stop, not to run.
                 status = 1;
+            } else if (watch) {
+                status = dr_watch(name.c_str());
             } else {
                 qov_redraw();
                 if (dr.abandoned || dr.stopped) status = 1;

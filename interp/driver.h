@@ -33,6 +33,15 @@ extern int dri;         // next line of the main script (1-based)
 int qov_main(int argc, char **argv);
 
 void qov_redraw(void);
+
+// /WATCH: run the script, then again each time it or a file it reads is
+// saved, until Ctrl-C; returns the exit status. While it watches, every file
+// a run opens for reading is noted with dr_note_read, and a run whose
+// compiling printed messages is not run (no question is asked).
+constexpr int DR_WATCH_MS = 200;
+int dr_watch(const char *script);
+int dr_watching(void);
+void dr_note_read(const char *name);
 void dr_init(void);
 // Next source line, or nullptr at the end. For a line of the main script
 // *line_number receives its number.
