@@ -721,7 +721,17 @@ font_out build_marker() {
     return f;
 }
 
-void write_font(const std::string &base, const font_out &f) {
+void write_font(const std::string &base, font_out f) {
+    // A code whose outline does not fit gets no metrics either, so that the
+    // typesetter knows the font lacks it (and builds an accented letter
+    // from its letter and accent instead of setting nothing).
+    int last = 255;
+    while (last > 0 && fve_size(f, last) > FVE_BUDGET) last--;
+    for (int c = last + 1; c < 256; c++)
+        if (!f.g[c].prog.empty()) {
+            f.g[c].wx = 0;
+            for (double &v : f.g[c].box) v = 0;
+        }
     write_fmt(base + ".fmt", f);
     write_fve(base + ".fve", f);
 }

@@ -143,12 +143,13 @@ constexpr mkeyw tkeywfn[TKEYW_ROWS] = {
     {"delimiter", 6},   {"frac", 7},        {"hfill", 30},     {"left", 8},
     {"linegap", 32},    {"lineskip", 9},    {"mathchar", 10},  {"mathchardef", 11},
     {"mathcode", 12},   {"movexy", 13},     {"newline", 29},   {"nolimits", 14},
-    {"overbrace", 15},  {"overline", 16},   {"parskip", 1},    {"presave", 27},
-    {"right", 17},      {"rule", 33},       {"setfont", 18},   {"sethei", 19},
-    {"setstretch", 31}, {"sfont", 20},      {"ssfont", 21},    {"sub", 22},
-    {"sup", 23},        {"tfont", 24},      {"underbrace", 25}, {"underline", 26},
+    {"over", 35},       {"overbrace", 15},  {"overline", 16},  {"parskip", 1},
+    {"presave", 27},    {"right", 17},      {"rule", 33},      {"setfont", 18},
+    {"sethei", 19},     {"setstretch", 31}, {"sfont", 20},     {"sqrt", 36},
+    {"ssfont", 21},     {"sub", 22},        {"sup", 23},       {"tfont", 24},
+    {"underbrace", 25}, {"underline", 26},
 };
-static_assert(std::size(tkeywfn) == TKEYW_ROWS, "36 typesetter primitives");
+static_assert(std::size(tkeywfn) == TKEYW_ROWS, "38 typesetter primitives");
 static_assert(sorted(tkeywfn), "primitives must be sorted byte-wise");
 
 // ---------------------------------------------------------------------------

@@ -64,7 +64,7 @@ inline constexpr int
     FN_DEVICE = 51, FN_CHR = 52, FN_ACOS = 53, FN_ASIN = 54, FN_EOF = 55,
     FN_LAST = 55;
 
-enum : int { MKEYW_ROWS = 66, KEYW_ROWS = 59, TKEYW_ROWS = 36 };
+enum : int { MKEYW_ROWS = 66, KEYW_ROWS = 59, TKEYW_ROWS = 38 };
 
 extern const mkeyw mkeywfn[MKEYW_ROWS];
 extern const keyw keywfn[KEYW_ROWS];

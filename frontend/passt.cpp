@@ -283,7 +283,7 @@ static void pass_for(char **tk, int ntk, pcell *pcode, int *plen) {
 // ---------------------------------------------------------------------------
 static void pass_sub(int line_number, char **tk, int ntk, pcell *pcode, int *plen) {
     if (ps.in_sub) {
-        gprint("Cannot define a subroutine within a sub ");
+        gprint("Cannot define a subroutine within a sub \n");
         return;
     }
     ps.in_sub = 1;
@@ -291,7 +291,19 @@ static void pass_sub(int line_number, char **tk, int ntk, pcell *pcode, int *ple
     if (ntk < 2) gprint("Expecting the name of the subroutine \n");
     ps.sdx = sub_def(word_at(tk, ntk, 2));
     var_set_local();
-    for (int i = 3; i <= ntk; i++) sub_param(ps.sdx, word_at(tk, ntk, i));
+    for (int i = 3; i <= ntk; i++) {
+        // A parameter named like a built-in function could never be read
+        // (the name calls the function): refused here, where it is written.
+        const char *w = word_at(tk, ntk, i);
+        int code = 0, ret = 0, np = 0;
+        const int16_t *bp = nullptr;
+        find_un(w, &code, &ret, &np, &bp);
+        if (code > 0) {
+            gprint("Subroutine parameter {%s} is the name of a built-in function, choose another name \n", w);
+            continue;
+        }
+        sub_param(ps.sdx, w);
+    }
     add_i(pcode, plen, ps.sdx);
     ps.sub_start = line_number;
     var_set_global();

@@ -62,7 +62,10 @@ void un_quote(const char *word, char *out) {
     }
 }
 
+// A number starts with a digit or a '.' and holds only digits, '.' and 'E'
+// (the exponent's sign is a token of its own), so E1 is a name.
 bool isnumber(const char *word) {
+    if (word[0] != 0 && !((word[0] >= '0' && word[0] <= '9') || word[0] == '.')) return false;
     for (const char *p = word; *p; p++)
         if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'E')) return false;
     return true;
@@ -106,7 +109,7 @@ static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int it
                          int np, const int16_t *bp, const int *up, bool user) {
     ts.pos++;
     if (ts.pos > ts.ntk || std::strcmp(ts.tk[ts.pos], "(") != 0) {
-        gprint("Expecting left bracket after function name");
+        gprint("Expecting left bracket after function name\n");
         return false;
     }
     if (ts.open >= POLISH_MAXNEST) {

@@ -25,7 +25,8 @@ void polish(const char *text, pcell *pcode, int *plen, int *type);
 // character (the last is cut whether or not it is a quote), copied into out
 // (at least strlen(word)+1 characters); other words are copied unchanged.
 void un_quote(const char *word, char *out);
-// Every character is a digit, '.' or 'E' (an empty word is a number).
+// Starts with a digit or '.' and holds only digits, '.' and 'E' (an empty word
+// is a number); E1 is a name.
 bool isnumber(const char *word);
 // The last character of word is c.
 bool lastchar(const char *word, int c);

@@ -212,7 +212,7 @@ int gt_optional(const op_key *table, int *pos, char **tk, int *ntk, pcell *pcode
         case OPK_STR: {
             if (old != 0) {
                 if (k.typ == OPK_NUM)
-                    gprint("Duplicate or illegal combination of qualifiers ");
+                    gprint("Duplicate or illegal combination of qualifiers \n");
                 else
                     gprint("Duplicate or illegal combination of qualifiers %ld %p \n", (long)old,
                            (void *)&pcode[slot]);

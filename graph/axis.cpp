@@ -81,6 +81,33 @@ static void log_fix(double *min, double *max, int tell) {
     if (!(*max > *min)) *max = *min * 10;
 }
 
+// The window of the x2 (t = 3) or y2 (t = 4) axis when datasets are drawn
+// against it: their range rounded (unless the axis is logarithmic), the
+// MIN and MAX given on its own command, and the axis labelled unless LABELS
+// OFF was given.
+static void side2_window(double *wmin, double *wmax, double r1, double r2, int t) {
+    axis_struct &A = gr.xx[t];
+    *wmin = r1;
+    *wmax = r2;
+    if (A.log && !(r1 <= r2)) {   // no points: one decade
+        *wmin = 1;
+        *wmax = 10;
+    }
+    if (!A.log) roundrange(wmin, wmax);
+    if (A.own_minset) *wmin = A.own_min;
+    if (A.own_maxset) *wmax = A.own_max;
+    if (A.log) {
+        log_fix(wmin, wmax, 1);
+    } else if (!(*wmin < *wmax) || !std::isfinite(*wmin) || !std::isfinite(*wmax)) {
+        gprint("Warning no data (or no spread) and no min,max so making up range\n");
+        *wmin = 0;
+        *wmax = 10;
+    }
+    A.min = *wmin;
+    A.max = *wmax;
+    if (!A.label_set) A.label_off = 0;
+}
+
 void window_set(void) {
     gr.wxmin = gr.range_x1;
     gr.wxmax = gr.range_x2;
@@ -108,9 +135,18 @@ void window_set(void) {
     if (gr.xx[1].log) log_fix(&gr.wxmin, &gr.wxmax, 1);
     if (gr.xx[2].log) log_fix(&gr.wymin, &gr.wymax, 1);
     // A log x2 or y2 axis over a linear x or y window has not been told
-    // about its minimum yet.
+    // about its minimum yet (unless datasets give it a window of its own).
+    int own[5] = {0, 0, 0, 0, 0};
+    for (int d = 1; d <= gr.ndata; d++) {
+        if (!gr.dp[d]) continue;
+        if (gr.dp[d]->xaxis2) own[3] = 1;
+        if (gr.dp[d]->yaxis2) own[4] = 1;
+    }
     for (int t = 1; t <= 4; t++)
-        if (gr.xx[t].log) log_fix(&gr.xx[t].min, &gr.xx[t].max, t > 2 && !gr.xx[t - 2].log);
+        if (gr.xx[t].log && !own[t])
+            log_fix(&gr.xx[t].min, &gr.xx[t].max, t > 2 && !gr.xx[t - 2].log);
+    if (own[3]) side2_window(&gr.w2xmin, &gr.w2xmax, gr.range2_x1, gr.range2_x2, 3);
+    if (own[4]) side2_window(&gr.w2ymin, &gr.w2ymax, gr.range2_y1, gr.range2_y2, 4);
 }
 
 void graph_publish(void) {
@@ -134,8 +170,12 @@ static double frac(double v, double lo, double hi, int log) {
     return (v - lo) / (hi - lo);
 }
 
-double fnx(double x) { return frac(x, gr.wxmin, gr.wxmax, gr.xx[1].log) * gr.xlength + gr.xbl; }
-double fny(double y) { return frac(y, gr.wymin, gr.wymax, gr.xx[2].log) * gr.ylength + gr.ybl; }
+double fnx(double x) {
+    return frac(x, gr.wxmin, gr.wxmax, gr.xx[gr.xside == 3 ? 3 : 1].log) * gr.xlength + gr.xbl;
+}
+double fny(double y) {
+    return frac(y, gr.wymin, gr.wymax, gr.xx[gr.yside == 4 ? 4 : 2].log) * gr.ylength + gr.ybl;
+}
 
 double graph_xgraph(double x) {
     if (graph_xmax == graph_xmin) return 0;
@@ -151,6 +191,14 @@ double graph_ygraph(double y) {
 // Tick rules
 // ---------------------------------------------------------------------------
 
+// The whole steps of dt in v, counted so that a v lying on a step within
+// rounding (0.7 / 0.1 = 6.9999...) counts that step.
+static double steps_below(double v, double dt) {
+    double q = v / dt, n = std::round(q);
+    if (std::fabs(q - n) < 1e-6) return n;
+    return std::floor(q);
+}
+
 void nice_ticks(double *dt, double *min, double *max, double *t1, double *tn, int, int) {
     if (!std::isfinite(*min)) *min = 0;
     double r = *max - *min;
@@ -164,9 +212,9 @@ void nice_ticks(double *dt, double *min, double *max, double *t1, double *tn, in
     double e = t / std::pow(10.0, u);
     double m = e > 5 ? 10 : e > 2 ? 5 : e > 1 ? 2 : 1;
     if (*dt == 0) *dt = m * std::pow(10.0, u);
-    double f = std::floor(*min / *dt) * *dt;
+    double f = steps_below(*min, *dt) * *dt;
     *t1 = (*min - f > r / 1000) ? f + *dt : *min;
-    f = std::floor(*max / *dt) * *dt;
+    f = steps_below(*max, *dt) * *dt;
     *tn = (*max - f > r / 1000) ? f : *max;
 }
 
@@ -199,8 +247,8 @@ void nice_log_ticks(double *t1, double *tn, double *min, double *max) {
 // The first multiple of ds at or above min. (Truncating toward zero and
 // stepping on would skip the first subtick of an axis that starts below 0.)
 void start_subtick(double *s, double min, double ds) {
-    double c = std::trunc(min / ds);
-    if (c * ds == min) *s = min;
+    double q = min / ds, c = std::trunc(q);
+    if (c * ds == min || std::fabs(q - std::round(q)) < 1e-6) *s = min;
     else *s = min < 0 ? c * ds : c * ds + ds;
 }
 
@@ -358,7 +406,10 @@ void axis_labels(axis_struct *ax, double dt) {
                 continue;
             }
             if (fnbig(x)) {
-                std::snprintf(buf, sizeof buf, "10\\sup {%d}", (int)std::floor(std::log10(x) + 0.5));
+                // a negative power takes the minus sign of the symbol font
+                int e = (int)std::floor(std::log10(x) + 0.5);
+                if (e < 0) std::snprintf(buf, sizeof buf, "10\\sup {\\mathchar{$2280}%d}", -e);
+                else std::snprintf(buf, sizeof buf, "10\\sup {%d}", e);
             } else if (few) {
                 int k = (int)std::floor(x / std::pow(10.0, std::floor(std::log10(x))) + 0.0001);
                 std::snprintf(buf, sizeof buf, "{\\sethei{%g}%d}", 0.7 * H, k);
@@ -455,7 +506,7 @@ void draw_axis(axis_struct *ax) {
             set_attr(ax->subticks_color, ax->subticks_lwidth, ax->subticks_lstyle);
             for (int i = 0; i < AX_MAXLOOP; i++) {
                 double x = s + i * ds;
-                if (!(x <= max + ds * 1e-9)) break;
+                if (!(x <= max + ds * 1e-6)) break;
                 tick_at(horiz, x0, y0, (x - min) / (max - min) * L, sS);
             }
             g_grestore();

@@ -6,8 +6,14 @@
 // Data file lines: values separated by blanks, commas, equals signs, tabs
 // and form feeds; a line starting with a double quote is a comment, and a
 // value starting with a double quote, "!" or ";" ends its line. The values
-// "*", "-" and "." are missing.
+// "*", "-" and "." are missing. A file named *.csv is read as a spreadsheet
+// export: fields separated by commas, text fields in double quotes, blank
+// fields missing. In both kinds a first line of words only (no numbers) is
+// a header: it names the datasets in the key. A byte-order mark at the start
+// is skipped; a line longer than 1 MB, or of more than 10^6 values, ends the
+// run with a message naming file and line.
 #include "graph/graph.h"
+#include "interp/driver.h"
 
 #include <cctype>
 #include <cerrno>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/scriptbuf.h"
 #include "frontend/polish.h"
 #include "interp/driver.h"
 #include "interp/eval.h"
@@ -48,8 +55,10 @@ static struct {
     long bigrecord;         // values (points) read
     std::string bigee;      // the current line (all-values form)
     size_t bigalli;         // position inside it
-    char *line;             // line buffer (getline)
-    size_t cap;
+    std::string line;       // the line being read
+    std::string name;       // the file's name, for messages
+    long lineno;            // lines read
+    int seen_values;        // a line with values was read (a header can only come first)
     int polls;              // points since the abort key was last tested
 } bg;
 
@@ -183,6 +192,142 @@ static void note_value(value_notes *vn, int r, const char *s, int len, long line
 }
 
 // ---------------------------------------------------------------------------
+// Lines and fields
+// ---------------------------------------------------------------------------
+
+enum : size_t { DATA_MAXLINE = 1u << 20, DATA_MAXVALUES = 1000000 };
+
+[[noreturn]] static void refuse_line(const char *what, const std::string &file, long lineno) {
+    char msg[600];
+    std::snprintf(msg, sizeof msg, "Data line %s in {%.400s} line %ld, refused", what, file.c_str(),
+                  lineno);
+    gprint("%s \n", msg);
+    qov_abort(msg);
+}
+
+// Read line number lineno of a data file into *out (its line end kept);
+// 0 at the end of the file. A byte-order mark before the first line is
+// skipped; a line longer than 1 MB ends the run.
+static int read_line(FILE *f, std::string *out, const std::string &file, long lineno) {
+    out->clear();
+    char buf[1 << 14];
+    int any = 0;
+    while (std::fgets(buf, sizeof buf, f)) {
+        any = 1;
+        size_t n = std::strlen(buf);
+        out->append(buf, n);
+        int end = n > 0 && buf[n - 1] == '\n';
+        if (out->size() - (size_t)end > DATA_MAXLINE) refuse_line("longer than 1 MB", file, lineno);
+        if (end) break;
+    }
+    if (lineno == 1 && out->compare(0, 3, "\xEF\xBB\xBF") == 0) out->erase(0, 3);
+    return any;
+}
+
+// One field of a data line: its text, and whether it was quoted (CSV text)
+// or blank (CSV: a missing value).
+struct data_field {
+    const char *s;
+    int len;
+    int quoted, blank;
+};
+
+// The fields of a plain data line (up to its end or a comment).
+static void plain_fields(const char *line, std::vector<data_field> *out) {
+    out->clear();
+    const char *p = line, *s;
+    int len;
+    while (next_field(&p, &s, &len)) out->push_back({s, len, 0, 0});
+}
+
+// The fields of a CSV line. Quoted texts (with "" for a quote) are copied
+// into *text, which is made large enough first so that the fields can
+// point into it. Answers 0 when a quote is not closed (the field then runs
+// to the end of the line).
+static int csv_fields(const std::string &line, std::vector<data_field> *out, std::string *text) {
+    out->clear();
+    text->assign(line.size() + 1, '\0');
+    size_t tn = 0, i = 0, n = line.size();
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) n--;
+    int closed = 1;
+    if (n == 0) return 1;
+    for (;;) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t')) i++;
+        if (i < n && line[i] == '"') {
+            size_t start = tn;
+            i++;
+            int done = 0;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        (*text)[tn++] = '"';
+                        i += 2;
+                        continue;
+                    }
+                    i++;
+                    done = 1;
+                    break;
+                }
+                (*text)[tn++] = line[i++];
+            }
+            if (!done) closed = 0;
+            out->push_back({text->data() + start, (int)(tn - start), 1, 0});
+            while (i < n && line[i] != ',') i++;   // anything after the closing quote
+        } else {
+            size_t start = i;
+            while (i < n && line[i] != ',') i++;
+            size_t end = i;
+            while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t')) end--;
+            out->push_back({line.data() + start, (int)(end - start), 0, end == start});
+        }
+        if (i >= n) break;
+        i++;   // the comma
+        if (i >= n) {
+            out->push_back({line.data() + n, 0, 0, 1});   // a blank last field
+            break;
+        }
+    }
+    return closed;
+}
+
+// A header: a first line whose fields are all words (no number and no
+// missing-value mark among them; blank fields do not count).
+static int is_header(const std::vector<data_field> &fs) {
+    int words = 0;
+    for (const data_field &f : fs) {
+        if (f.blank) continue;
+        double v;
+        if (conv_value(f.s, f.len, &v) != VAL_NOTNUM) return 0;
+        words++;
+    }
+    return words > 0;
+}
+
+// A header word as key text: characters the text typesetter reads as markup
+// are written as themselves.
+static std::string key_text(const data_field &f) {
+    std::string t;
+    for (int i = 0; i < f.len; i++) {
+        unsigned char c = (unsigned char)f.s[i];
+        if (std::strchr("\\{}_^$~&", c) && c) {
+            char b[16];
+            std::snprintf(b, sizeof b, "\\char{%d}", c);
+            t += b;
+        } else if (c >= ' ') {
+            t += (char)c;
+        }
+    }
+    return t;
+}
+
+static int ends_with_csv(const std::string &name) {
+    size_t n = name.size();
+    return n >= 4 && name[n - 4] == '.' && std::tolower((unsigned char)name[n - 3]) == 'c' &&
+           std::tolower((unsigned char)name[n - 2]) == 's' &&
+           std::tolower((unsigned char)name[n - 1]) == 'v';
+}
+
+// ---------------------------------------------------------------------------
 // Ranges, datasets
 // ---------------------------------------------------------------------------
 
@@ -192,6 +337,34 @@ void setrange(double x, double y, int miss) {
     if (x < gr.range_x1) gr.range_x1 = x;
     if (y > gr.range_y2) gr.range_y2 = y;
     if (y < gr.range_y1) gr.range_y1 = y;
+}
+
+static int uses_side2(void) {
+    for (int d = 1; d <= gr.ndata; d++)
+        if (gr.dp[d] && (gr.dp[d]->xaxis2 || gr.dp[d]->yaxis2)) return 1;
+    return 0;
+}
+
+void setrange_of(const data_struct *p, double x, double y, int miss) {
+    if (miss || !std::isfinite(x) || !std::isfinite(y)) return;
+    double *x1 = &gr.range_x1, *x2 = &gr.range_x2, *y1 = &gr.range_y1, *y2 = &gr.range_y2;
+    if (p && p->xaxis2) x1 = &gr.range2_x1, x2 = &gr.range2_x2;
+    if (p && p->yaxis2) y1 = &gr.range2_y1, y2 = &gr.range2_y2;
+    if (x > *x2) *x2 = x;
+    if (x < *x1) *x1 = x;
+    if (y > *y2) *y2 = y;
+    if (y < *y1) *y1 = y;
+}
+
+void split_ranges(void) {
+    if (!uses_side2()) return;
+    gr.range_x1 = gr.range_y1 = gr.range2_x1 = gr.range2_y1 = 1e30;
+    gr.range_x2 = gr.range_y2 = gr.range2_x2 = gr.range2_y2 = -1e30;
+    for (int d = 1; d <= gr.ndata; d++) {
+        const data_struct *p = gr.dp[d];
+        if (!p || !p->xv || !p->yv) continue;
+        for (int k = 0; k < p->np; k++) setrange_of(p, p->xv[k], p->yv[k], p->miss && p->miss[k]);
+    }
 }
 
 void gr_dataset_alloc(int d, int n) {
@@ -251,19 +424,58 @@ static std::string lower(std::string s) {
     return s;
 }
 
-// Open a data file: the name in lower case, or, when no such file exists,
-// as it was written. On failure the message names the file and the reason.
+// Open a data file: the name as written, or, when no such file exists, in
+// lower case. On failure the message names the file and the reason, and the
+// graph says nothing more about the missing data.
 static FILE *open_data(const std::string &name, std::string *shown) {
-    std::string lo = lower(name);
-    *shown = lo;
-    FILE *f = std::fopen(lo.c_str(), "r");
-    if (!f && lo != name) f = std::fopen(name.c_str(), "r");
+    *shown = name;
+    FILE *f = std::fopen(name.c_str(), "r");
+    dr_note_read(name.c_str());
     if (!f) {
         int err = errno;
-        gprint("Unable to open data file {%s} \n", lo.c_str());
-        gprint("Reason %s \n", std::strerror(err));
+        std::string lo = lower(name);
+        if (lo != name) {
+            f = std::fopen(lo.c_str(), "r");
+            dr_note_read(lo.c_str());
+        }
+        if (f) {
+            *shown = lo;
+        } else {
+            gprint("Unable to open data file {%s} \n", name.c_str());
+            gprint("Reason %s \n", std::strerror(err));
+            gr.data_unopened = 1;
+        }
     }
     return f;
+}
+
+// The word of the source line src that the tokenizer upper-cased into tok,
+// as it was written: the first word after the word `after` that matches tok
+// but for case. tok itself when there is none.
+std::string as_written(const char *src, const char *tok, const char *after) {
+    if (!src) return tok;
+    std::vector<std::string> words;
+    const char *p = src;
+    for (;;) {
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p == 0 || *p == '!') break;
+        std::string w;
+        int inq = 0;
+        while (*p && (inq || (*p != ' ' && *p != '\t' && *p != '!'))) {
+            if (*p == '"') inq = !inq;
+            w += *p++;
+        }
+        words.push_back(w);
+    }
+    auto same = [](const std::string &a, const char *b) {
+        if (a.size() != std::strlen(b)) return false;
+        for (size_t i = 0; i < a.size(); i++)
+            if (std::toupper((unsigned char)a[i]) != std::toupper((unsigned char)b[i])) return false;
+        return true;
+    };
+    for (size_t i = 1; i < words.size(); i++)
+        if (same(words[i - 1], after) && same(words[i], tok)) return words[i];
+    return tok;
 }
 
 // ---------------------------------------------------------------------------
@@ -281,12 +493,12 @@ static int col_number(const std::string &s) {
     return std::atoi(s.c_str() + i);
 }
 
-void graph_data(char **tk, int ntk) {
+void graph_data(char **tk, int ntk, const char *src) {
     if (ntk < 2) {
         gprint("Expecting a file name after DATA \n");
         return;
     }
-    std::string fname = tk[2];
+    std::string fname = as_written(src, tk[2], "DATA");
     {
         std::string t(fname.size() + 1, '\0');
         un_quote(fname.c_str(), t.data());
@@ -367,32 +579,50 @@ void graph_data(char **tk, int ntk) {
 
     st.ntmp = 0;
     value_notes vn{shown.c_str(), 0, 0};
+    const int csv = ends_with_csv(shown);
     int w = 0;          // columns of the first line with values
     int first2 = 0;     // columns of the first line with two or more values
     long lineno = 0;
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t got;
-    while ((got = getline(&line, &cap, f)) >= 0) {
-        lineno++;
-        if (line[0] == '"') continue;
-        const char *p = line, *s;
-        int len, n = 0;
-        while (next_field(&p, &s, &len)) {
-            double v;
-            int r = conv_value(s, len, &v);
-            if (r >= VAL_NOTNUM) note_value(&vn, r, s, len, lineno);
-            store_put(v, r == VAL_MISSING || r == VAL_NONFINITE);
-            n++;
+    int seen_values = 0;
+    std::vector<std::string> names;   // header words, column by column
+    std::string line, text;
+    std::vector<data_field> fs;
+    while (read_line(f, &line, shown, ++lineno)) {
+        if (csv) {
+            if (!csv_fields(line, &fs, &text))
+                gprint("Unterminated quote in {%s} line %ld, read to the end of the line \n",
+                       shown.c_str(), lineno);
+            if (fs.size() == 1 && fs[0].blank) fs.clear();
+        } else {
+            if (line[0] == '"') continue;
+            plain_fields(line.c_str(), &fs);
         }
+        if (fs.size() > DATA_MAXVALUES) refuse_line("of more than 10^6 values", shown, lineno);
+        int n = (int)fs.size();
         if (n == 0) continue;
+        if (!seen_values) {
+            seen_values = 1;
+            if (is_header(fs)) {
+                for (const data_field &h : fs) names.push_back(key_text(h));
+                continue;
+            }
+        }
+        for (const data_field &fd : fs) {
+            double v = 0;
+            int r = VAL_MISSING;
+            if (!fd.blank) {
+                r = conv_value(fd.s, fd.len, &v);
+                if (fd.quoted && r == VAL_NOTNUM) r = VAL_MISSING;   // a text field
+                if (r >= VAL_NOTNUM) note_value(&vn, r, fd.s, fd.len, lineno);
+            }
+            store_put(v, r == VAL_MISSING || r == VAL_NONFINITE);
+        }
         if (w == 0) w = n;
         if (first2 == 0 && n >= 2) first2 = n;
         if (n != w && !allv)
             gprint("MUST FIX *** Inconsistent columns in {%s} %d %d \n", shown.c_str(), n, w);
         if ((lineno & 0x3fff) == 0 && abort_key()) break;
     }
-    std::free(line);
     std::fclose(f);
 
     if (allv) {
@@ -463,6 +693,10 @@ void graph_data(char **tk, int ntk) {
             setrange(d->xv[k], d->yv[k], d->miss[k]);
             if (qov_debug & 0x40) gprint("(xym    %f %f %d \n", d->xv[k], d->yv[k], d->miss[k]);
         }
+        // The header word of the y column names the dataset in the key,
+        // unless the script gave it a key text.
+        if (m.d != 0 && m.yc >= 1 && m.yc <= (int)names.size() && !d->key_name && !names[m.yc - 1].empty())
+            d->key_name = sdup(names[m.yc - 1].c_str());
     }
 }
 
@@ -473,9 +707,8 @@ void graph_data(char **tk, int ntk) {
 void big_close(void) {
     if (bg.fptr) std::fclose(bg.fptr);
     bg.fptr = nullptr;
-    std::free(bg.line);
-    bg.line = nullptr;
-    bg.cap = 0;
+    bg.line.clear();
+    bg.line.shrink_to_fit();
     bg.bigee.clear();
     bg.bigalli = 0;
 }
@@ -521,17 +754,32 @@ int big_open(const char *arg) {
         for (char &c : up) c = (char)std::toupper((unsigned char)c);
         name = string_var(up);
     }
-    std::string shown;
-    bg.fptr = open_data(name, &shown);
+    bg.fptr = open_data(name, &bg.name);
+    bg.lineno = 0;
+    bg.seen_values = 0;
     if (!bg.fptr) return 0;
     static char iobuf[1 << 16];
     std::setvbuf(bg.fptr, iobuf, _IOFBF, sizeof iobuf);
     return 1;
 }
 
+// The next line of the big file that holds values and is no header (a
+// first line of words only); comment lines and empty lines are passed over.
 static int big_readline(void) {
     if (!bg.fptr) return 0;
-    return getline(&bg.line, &bg.cap, bg.fptr) >= 0;
+    std::vector<data_field> fs;
+    while (read_line(bg.fptr, &bg.line, bg.name, ++bg.lineno)) {
+        if (bg.line[0] == '"') continue;
+        plain_fields(bg.line.c_str(), &fs);
+        if (fs.size() > DATA_MAXVALUES) refuse_line("of more than 10^6 values", bg.name, bg.lineno);
+        if (fs.empty()) continue;
+        if (!bg.seen_values) {
+            bg.seen_values = 1;
+            if (is_header(fs)) continue;
+        }
+        return 1;
+    }
+    return 0;
 }
 
 int big_line(double *x, double *y, int *miss) {
@@ -558,15 +806,13 @@ int big_line(double *x, double *y, int *miss) {
                 return 1;
             }
             if (!big_readline()) return 0;
-            if (bg.line[0] == '"') bg.bigee.clear();
-            else bg.bigee = bg.line;
+            bg.bigee = bg.line;
             bg.bigalli = 0;
         }
     }
     int need = bg.bigcol1 > bg.bigcol2 ? bg.bigcol1 : bg.bigcol2;
     while (big_readline()) {
-        if (bg.line[0] == '"') continue;
-        const char *p = bg.line;
+        const char *p = bg.line.c_str();
         double xv = 0, yv = 0;
         int xm = 0, ym = 0, n = 0;
         while (n < need && next_field(&p, &s, &len)) {
@@ -595,7 +841,7 @@ void preview_big(void) {
         if (!big_open(p->bigfile)) continue;
         double x, y;
         int m;
-        while (big_line(&x, &y, &m)) setrange(x, y, m);
+        while (big_line(&x, &y, &m)) setrange_of(p, x, y, m);
         big_close();
     }
 }

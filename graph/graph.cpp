@@ -109,8 +109,10 @@ void zzzz(const char *step) {
 // ---------------------------------------------------------------------------
 
 void graph_init(void) {
-    gr.range_x1 = gr.range_y1 = 1e30;
-    gr.range_x2 = gr.range_y2 = -1e30;
+    gr.range_x1 = gr.range_y1 = gr.range2_x1 = gr.range2_y1 = 1e30;
+    gr.range_x2 = gr.range_y2 = gr.range2_x2 = gr.range2_y2 = -1e30;
+    gr.xside = 1;
+    gr.yside = 2;
     gr.ndata = gr.nfd = gr.g_nbar = 0;
 }
 
@@ -223,6 +225,7 @@ void graph_start(void) {
     gr.knobox = 0;
     gr.g_nobox = 0;
     gr.done_line = 0;
+    gr.data_unopened = 0;
     if (plat_free_memory() < 50000) freeafont();
     gr.g_hscale = gr.g_vscale = 0.7;
     for (int t = 1; t <= 4; t++) {
@@ -425,7 +428,7 @@ static void do_let_line(const char *src) {
 }
 
 // Options of a dataset command for one dataset; report unknown words.
-static void do_dataset(data_struct *d, char **tk, int ntk, int report) {
+static void do_dataset(data_struct *d, char **tk, int ntk, int report, const char *src) {
     for (int ct = 2; ct <= ntk; ct++) {
         const char *w = tk[ct];
         if (eq(w, "LINE")) d->line = 1;
@@ -441,10 +444,13 @@ static void do_dataset(data_struct *d, char **tk, int ntk, int report) {
             free_text(&d->key_name);
             d->key_name = copy_text(unq(next_word(tk, ntk, &ct)).c_str());
         } else if (eq(w, "AUTOSCALE") || eq(w, "AUTO")) d->autoscale = 1;
+        else if (eq(w, "X2AXIS")) d->xaxis2 = 1;
+        else if (eq(w, "Y2AXIS")) d->yaxis2 = 1;
         else if (eq(w, "NOMISS") || eq(w, "NOMISSING")) d->nomiss = 1;
         else if (eq(w, "BIGFILE")) {
             free_text(&d->bigfile);
-            d->bigfile = copy_text(unq(next_word(tk, ntk, &ct)).c_str());
+            const char *word = next_word(tk, ntk, &ct);
+            d->bigfile = copy_text(unq(as_written(src, word, "BIGFILE").c_str()).c_str());
         } else if (eq(w, "SMOOTH")) { d->smooth = 1; d->smoothm = 0; d->line = 1; }
         else if (eq(w, "SMOOTHM")) { d->smooth = 1; d->smoothm = 1; d->line = 1; }
         else if (eq(w, "XMIN")) d->xmin = get_next_exp(tk, ntk, &ct);
@@ -472,7 +478,7 @@ static void do_dataset(data_struct *d, char **tk, int ntk, int report) {
     }
 }
 
-static void dataset_cmd(char **tk, int ntk) {
+static void dataset_cmd(char **tk, int ntk, const char *src) {
     const char *w = tk[1];
     int n = num_after_letter(w);
     if (n < 0 || n > GR_MAXDATA) {
@@ -481,13 +487,13 @@ static void dataset_cmd(char **tk, int ntk) {
     }
     if (n != 0) {
         if (!graph_need_dataset(n)) return;
-        do_dataset(gr.dp[n], tk, ntk, 1);
+        do_dataset(gr.dp[n], tk, ntk, 1, src);
         return;
     }
     int report = 1;
     for (int i = 0; i <= GR_MAXDATA; i++) {
         if (!gr.dp[i]) continue;
-        do_dataset(gr.dp[i], tk, ntk, report);
+        do_dataset(gr.dp[i], tk, ntk, report, src);
         report = 0;
     }
 }
@@ -496,7 +502,7 @@ static void dataset_cmd(char **tk, int ntk) {
 
 static int blank_tok(const char *w) { return w[0] == ' '; }
 
-static void parse_axis(int t, char **tk, int ntk) {
+static void parse_axis(int t, char **tk, int ntk, int own) {
     axis_struct &a = gr.xx[t];
     for (int ct = 2; ct <= ntk; ct++) {
         const char *w = tk[ct];
@@ -511,8 +517,15 @@ static void parse_axis(int t, char **tk, int ntk) {
         else if (eq(w, "LOG")) a.log = 1;
         else if (eq(w, "LSTYLE")) set_word(a.side_lstyle, next_word(tk, ntk, &ct));
         else if (eq(w, "LWIDTH")) a.side_lwidth = get_next_exp(tk, ntk, &ct);
-        else if (eq(w, "MIN")) { a.min = get_next_exp(tk, ntk, &ct); a.minset = 1; }
-        else if (eq(w, "MAX")) { a.max = get_next_exp(tk, ntk, &ct); a.maxset = 1; }
+        else if (eq(w, "MIN")) {
+            a.min = get_next_exp(tk, ntk, &ct);
+            a.minset = 1;
+            if (own) a.own_min = a.min, a.own_minset = 1;
+        } else if (eq(w, "MAX")) {
+            a.max = get_next_exp(tk, ntk, &ct);
+            a.maxset = 1;
+            if (own) a.own_max = a.max, a.own_maxset = 1;
+        }
         else if (eq(w, "HEI")) a.label_hei = get_next_exp(tk, ntk, &ct);
         else if (eq(w, "NOLAST")) a.nolast = 1;
         else if (eq(w, "LAST")) a.nolast = 0;
@@ -532,8 +545,8 @@ static void parse_labels(int t, char **tk, int ntk, int report) {
         const char *w = tk[ct];
         if (blank_tok(w)) continue;
         if (eq(w, "HEI")) a.label_hei = get_next_exp(tk, ntk, &ct);
-        else if (eq(w, "OFF")) a.label_off = 1;
-        else if (eq(w, "ON")) a.label_off = 0;
+        else if (eq(w, "OFF")) a.label_off = a.label_set = 1;
+        else if (eq(w, "ON")) { a.label_off = 0; a.label_set = 1; }
         else if (eq(w, "COLOR")) a.label_color = next_color(tk, ntk, &ct);
         else if (eq(w, "FONT")) a.label_font = next_font(tk, ntk, &ct);
         else if (eq(w, "DIST")) a.label_dist = get_next_exp(tk, ntk, &ct);
@@ -588,7 +601,7 @@ static void parse_subticks(int t, char **tk, int ntk, int report) {
 static void run_axis_kind(int t, int kind, char **tk, int ntk, int report) {
     switch (kind) {
     case 1:
-        parse_axis(t, tk, ntk);
+        parse_axis(t, tk, ntk, report);
         parse_labels(t, tk, ntk, 0);
         parse_side(t, tk, ntk, 0);
         parse_ticks(t, tk, ntk, 0);
@@ -651,7 +664,7 @@ void graph_line(char **tk, int ntk, const char *src) {
     if (ntk < 1) return;
     const char *w = tk[1];
     if (eq(w, "BAR")) do_bar(tk, ntk);
-    else if (eq(w, "DATA")) graph_data(tk, ntk);
+    else if (eq(w, "DATA")) graph_data(tk, ntk, src);
     else if (eq(w, "EXTRACT")) {}
     else if (eq(w, "FILL")) do_fill(tk, ntk);
     else if (eq(w, "HSCALE")) { int ct = 1; gr.g_hscale = get_next_exp(tk, ntk, &ct); }
@@ -675,7 +688,7 @@ void graph_line(char **tk, int ntk, const char *src) {
     else if (std::strstr(w, "NAMES")) names_cmd(tk, ntk);
     else if (std::strstr(w, "PLACES")) places_cmd(tk, ntk);
     else if (std::strstr(w, "TITLE")) axis_title_cmd(tk, ntk);
-    else if (w[0] == 'D') dataset_cmd(tk, ntk);
+    else if (w[0] == 'D') dataset_cmd(tk, ntk, src);
     else gprint("Unrecognised graph sub command {%s} %d \n ", w, 1);
 }
 
@@ -716,6 +729,7 @@ void draw_graph(void) {
     if (gr.g_xsize * gr.g_ysize == 0) gr.g_xsize = gr.g_ysize = 10;   // a page without size
     for (int i = 1; i <= gr.nlet; i++)
         if (gr.letstr[i]) do_let(gr.letstr[i]);
+    split_ranges();
     preview_big();
     window_set();
 
@@ -762,7 +776,7 @@ void draw_graph(void) {
     draw_markers();
     if (!abort_key()) {
         zzzz("step56");
-        if (gr.done_line == 0) {
+        if (gr.done_line == 0 && !gr.data_unopened) {
             g_hint("You must specify in a DN command wether to draw LINES, or MARKERS");
             g_hint("e.g.   D3 LINE    or    D2 MARKER TRIANGLE");
         }

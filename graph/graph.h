@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/graphics.h"
 
@@ -69,6 +70,11 @@ struct axis_struct {
     char *names[GR_MAXNAMES + 1];     // entries 1..nnam, owned copies
     double places[GR_MAXNAMES + 1];   // entries 1..nplaces, data units
     int nplaces, nnam;
+    int label_set;          // LABELS ON or OFF was given
+    // MIN / MAX given on this axis's own command (x and y settings also
+    // reach x2 and y2; these do not): the window of datasets drawn on x2/y2.
+    int own_minset, own_maxset;
+    double own_min, own_max;
 };
 
 // One dataset: dp[1..100]; dp[0] is the template copied into new ones.
@@ -97,6 +103,7 @@ struct data_struct {
     double mscale;
     int line;               // 1: draw as a line
     double rx1, ry1, rx2, ry2;                       // not used
+    int xaxis2, yaxis2;     // drawn against the x2 / y2 axis (own window)
 };
 
 // One BAR command; arrays indexed by group 0..ngrp-1.
@@ -148,6 +155,13 @@ struct graph_state {
     double range_x1, range_x2, range_y1, range_y2;   // running range of the data
     int done_line;               // a plotting step drew something
     double wxmin, wxmax, wymin, wymax;               // the data window
+    int data_unopened;           // a data file could not be opened (said then)
+    // Datasets drawn against the x2 or y2 axis: their running range and the
+    // window of those axes; xside / yside are the axes (1 or 3, 2 or 4) of
+    // the dataset being drawn, which decide fnx and fny.
+    double range2_x1, range2_x2, range2_y1, range2_y2;
+    double w2xmin, w2xmax, w2ymin, w2ymax;
+    int xside, yside;
 };
 extern graph_state gr;
 
@@ -187,7 +201,13 @@ void zzzz(const char *step);  // graph debug trace
 // dataset.cpp: datasets, data files, big files
 // ---------------------------------------------------------------------------
 // The DATA command: tk[1] is DATA, tk[2] the file name.
-void graph_data(char **tk, int ntk);
+// src is the whole source line: an unquoted file name is tried as written
+// there first, then in lower case.
+void graph_data(char **tk, int ntk, const char *src = nullptr);
+// The word of the source line src that the tokenizer upper-cased into tok,
+// as written there (the first match, but for case, right after the word
+// `after`); tok itself when src holds none.
+std::string as_written(const char *src, const char *tok, const char *after);
 void setrange(double x, double y, int miss);
 void alloc_temp(long n);
 void free_temp(void);
@@ -207,6 +227,11 @@ void preview_big(void);
 // ---------------------------------------------------------------------------
 void vinit_axis(int t);
 void window_set(void);
+// With datasets on the x2 or y2 axis: the running ranges made again from the
+// datasets' points, each direction on the side its datasets use (before the
+// big files add theirs with setrange_of).
+void split_ranges(void);
+void setrange_of(const data_struct *p, double x, double y, int miss);
 void roundrange(double *min, double *max);
 double fnx(double x);
 double fny(double y);

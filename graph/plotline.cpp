@@ -38,6 +38,17 @@ void windowdn(int d) {
     pl.dwy2 = gr.wymax;
     data_struct *p = dset(d);
     if (!p) return;
+    // A dataset on the x2 or y2 axis is drawn in that axis's window.
+    if (p->xaxis2) {
+        gr.wxmin = gr.w2xmin;
+        gr.wxmax = gr.w2xmax;
+        gr.xside = 3;
+    }
+    if (p->yaxis2) {
+        gr.wymin = gr.w2ymin;
+        gr.wymax = gr.w2ymax;
+        gr.yside = 4;
+    }
     if (p->xmax > p->xmin) {
         gr.wxmin = p->xmin;
         gr.wxmax = p->xmax;
@@ -53,6 +64,8 @@ void windownorm(void) {
     gr.wxmax = pl.dwx2;
     gr.wymin = pl.dwy1;
     gr.wymax = pl.dwy2;
+    gr.xside = 1;
+    gr.yside = 2;
 }
 
 // One edge of the clipping: c1/c2 the coordinates across the edge, o1/o2 the

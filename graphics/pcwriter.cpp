@@ -289,6 +289,9 @@ void d_close() {
     std::printf("   pixmill -dlj    [-hires] (to print to HP LaserJet/Deskjet)\n");
     std::printf("   pixmill -dpj    [-hires] (to print to HP Paintjet)\n");
     std::printf("   pixmill -dvt             (Preview on screen)\n");
+    std::printf("   pixmill -dpng   [-hires] (PNG picture, out.png)\n");
+    std::printf("   pixmill -dpdf            (PDF document, out.pdf)\n");
+    std::printf("   pixmill -deps | -dsvg    (EPS or SVG picture, out.eps or out.svg)\n");
     std::printf("   pixmill                  (to see other valid qualifiers)\n");
     std::fflush(stdout);
 }

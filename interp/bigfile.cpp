@@ -32,6 +32,7 @@ void run_bigfile(const char *name) {
         return;
     }
     FILE *f = std::fopen(name, "r");
+    dr_note_read(name);
     struct stat st;
     if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A folder opens for reading here but holds no lines.

@@ -251,6 +251,7 @@ int f_open(const char *name, int access, int vari) {
     ch->name = name;
     ch->physical = 0;
     ch->chan = std::fopen(name, access ? "w" : "r");
+    if (!access) dr_note_read(name);
     struct stat st;
     if (ch->chan && fstat(fileno(ch->chan), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A folder opens for reading here but holds no values.

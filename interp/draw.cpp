@@ -475,10 +475,9 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
         double w = exec_num(cells, ncells, cp);
         double h = exec_num(cells, ncells, cp);
         int box = cell_at(cells, ncells, *cp);
-        g_open(w, h);
+        open_page(w, h);
         double x, y;
         g_get_xy(&x, &y);
-        done_open = 1;
         if (box) g_box_stroke(x, y, w, h);
         *cp = ncells;
         break;
@@ -509,6 +508,7 @@ int draw_command(int cmd, int *line, pcell *cells, int ncells, int *cp) {
         *cp = ncells;
         break;
     case CMD_TEXTDEF:
+        note_textdef_before_open();
         text_def(raw_text(cells, ncells, 1).c_str());
         *cp = ncells;
         break;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -78,6 +79,7 @@ static struct {
     // a line joined with its continuation), so that messages and traces quote
     // the line they are about; index = compiled line number.
     std::vector<std::string> src_text;
+    std::vector<std::pair<std::string, int>> src_where;   // file and line of each
 } dr;
 
 static char tk_empty[8];
@@ -159,6 +161,7 @@ void free_pcode(void) {
     }
     ngpcode = 0;
     dr.src_text.clear();
+    dr.src_where.clear();
     if (gpcode != nullptr) {
         myfrees(gpcode, "gpcode2");
         myfrees(gplen, "gplen");
@@ -240,6 +243,18 @@ static void note_text(int n, const char *text) {
     if (n < 1) return;
     if ((int)dr.src_text.size() <= n) dr.src_text.resize((size_t)n + 1);
     dr.src_text[(size_t)n] = text;
+    if ((int)dr.src_where.size() <= n) dr.src_where.resize((size_t)n + 1);
+    dr.src_where[(size_t)n] = {dr.src_file, dr.src_line};
+}
+
+void dr_line_where(int n, const char **file, int *line_no) {
+    if (n >= 1 && n < (int)dr.src_where.size() && !dr.src_where[(size_t)n].first.empty()) {
+        *file = dr.src_where[(size_t)n].first.c_str();
+        *line_no = dr.src_where[(size_t)n].second;
+    } else {
+        *file = input_file;
+        *line_no = n;
+    }
 }
 
 void dr_note_text(int n, const char *text) { note_text(n, text); }
@@ -261,6 +276,7 @@ void include_file(const char *name) {
         return;
     }
     FILE *f = std::fopen(name, "r");
+    dr_note_read(name);
     if (f != nullptr && is_folder(f)) {
         // A folder opens for reading here but holds no lines.
         std::fclose(f);
@@ -386,7 +402,7 @@ void qov_redraw(void) {
         if (ngerror > 0) {
             std::printf("Abort (Y/N)  [Y] \n");
             std::fflush(stdout);
-            int k = text_inkey();
+            int k = dr_watching() ? 'Y' : text_inkey();
             if (k != 'n' && k != 'N') {
                 dr.abandoned = 1;
                 d_report("Not run: ");
@@ -411,6 +427,13 @@ void qov_redraw(void) {
         dr.stopped = 1;
         g_flush();
         d_abort(1);
+    }
+    // A script that never needed the page (only assignments, say) still
+    // writes a picture: the default page, as an empty script does, so an
+    // older out.dvi is not left in place to be taken for this run's.
+    if (!done_open && !abort_flag) {
+        gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
+        open_page(10, 10);
     }
     g_close();
     free_pcode();
@@ -467,6 +490,7 @@ long long dr_parse_size(const char *s) {
 
 int qov_main(int argc, char **argv) {
     std::string name = "test.qov";
+    int watch = 0;
     init_memory();
     if (!inst_init(argc > 0 ? argv[0] : "")) qov_abort("Unable to locate files AGRV[0] wrong");
     scr_init();
@@ -477,6 +501,7 @@ int qov_main(int argc, char **argv) {
             if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
         if (up == "/TRACE") trace_on = 1;
         else if (up == "/DEBUG") ask_debug = 1;
+        else if (up == "/WATCH") watch = 1;
         else if (up == "/PRINT" || up == "/NOD" || up == "/ADDD" || up == "/A0" || up == "/A1" || up == "/A2" ||
                  up == "/A3" || up == "/A4" || up == "/EPS" || up == "/FILL" || up == "/NOMAXPATH" ||
                  up == "/COLOR" || up == "/NOCOLOR" || up.rfind("/DEV", 0) == 0 || up.rfind("/OUT", 0) == 0) {
@@ -556,6 +581,8 @@ int qov_main(int argc, char **argv) {
                 // Ctrl-C at a question: the user wants to stop, not to run.
                 status = 1;
                 d_report("Not run: ");
+            } else if (watch) {
+                status = dr_watch(name.c_str());
             } else {
                 qov_redraw();
                 if (dr.abandoned || dr.stopped || dr.failed) status = 1;

@@ -41,6 +41,15 @@ void dr_fail(void);
 void dr_stop(void);
 // A size such as "4G", "500M", "64K" or "1048576" in bytes; 0 when unusable.
 long long dr_parse_size(const char *s);
+
+// /WATCH: run the script, then again each time it or a file it reads is
+// saved, until Ctrl-C; returns the exit status. While it watches, every file
+// a run opens for reading is noted with dr_note_read, and a run whose
+// compiling printed messages is not run (no question is asked).
+constexpr int DR_WATCH_MS = 200;
+int dr_watch(const char *script);
+int dr_watching(void);
+void dr_note_read(const char *name);
 void dr_init(void);
 // Next source line, or nullptr at the end. For a line of the main script
 // *line_number receives its number.
@@ -55,6 +64,9 @@ int dr_source_line(void);
 // and joined continuation lines too); the script buffer's line n when the
 // line has not been compiled.
 const char *dr_line_text(int n);
+// File and line in it that compiled line n came from (the script and n when
+// it has not been compiled).
+void dr_line_where(int n, const char **file, int *line_no);
 // Record text as the source of compiled line n (the big-file runner's lines).
 void dr_note_text(int n, const char *text);
 

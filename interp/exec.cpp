@@ -28,9 +28,14 @@
 #include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
+#include "frontend/qualifiers.h"
 #include "text/font.h"
+#include "text/tex.h"
 
 int done_open;
+// A textdef ran before the page opened (its character definitions are kept
+// when the page opens and resets them).
+static int chardefs_before_open;
 int can_fillpath;
 
 // Control state, kept across lines for the whole run.
@@ -48,6 +53,7 @@ static struct {
 } ex;
 
 void for_init(void) {
+    chardefs_before_open = 0;
     ex.for_loop = 0;
     ex.for_level = 0;
     ex.for_skip = 0;
@@ -284,6 +290,51 @@ static int skip_line(int cmd, pcell *cells, int ncells) {
     return 0;
 }
 
+
+void open_page(double width, double height) {
+    if (done_open) return;
+    std::vector<std::string> keep;
+    if (chardefs_before_open) {
+        keep.resize(256);
+        for (int c = 1; c <= 254; c++) {
+            const char *d = tex_findchardef(c);
+            if (d) keep[c] = d;
+        }
+    }
+    g_open(width, height);
+    done_open = 1;
+    if (chardefs_before_open)
+        for (int c = 1; c <= 254; c++)
+            if (!keep[c].empty()) tex_chardef(c, keep[c].c_str());
+    chardefs_before_open = 0;
+}
+
+void note_textdef_before_open(void) {
+    if (!done_open) chardefs_before_open = 1;
+}
+
+// Whether a command needs the page: drawing, graphics state, text and
+// blocks do; assignments, control flow, subroutine and text definitions,
+// file channels, include and print do not, so a size after them still sets
+// the page.
+static int needs_page(int cmd, const pcell *cells, int ncells) {
+    switch (cmd) {
+    case CMD_NONE: case CMD_COMMENT: case CMD_SIZE:
+    case CMD_ASSIGN: case CMD_IF: case CMD_ELSE: case CMD_FOR: case CMD_UNTIL: case CMD_NEXT:
+    case CMD_WHILE: case CMD_GOTO: case CMD_SUB: case CMD_RETURN: case CMD_CALL:
+    case CMD_DEFINE: case CMD_DEFMARKER: case CMD_TEXTDEF:
+    case CMD_FOPEN: case CMD_FCLOSE: case CMD_FREAD: case CMD_FREADLN: case CMD_FWRITE:
+    case CMD_FWRITELN: case CMD_INCLUDE: case CMD_BIGFILE: case CMD_PRINT:
+        return 0;
+    case CMD_END: {
+        int type = ncells > 1 ? cells[1] : 0;
+        return type != BLK_IF && type != BLK_SUB && type != BLK_UNTIL;
+    }
+    default:
+        return 1;
+    }
+}
+
 void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     if (!ex.init_run_done) {
         const char *type = g_get_type();
@@ -316,12 +367,11 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
         return;
     }
 
-    // The device opens at the first command other than size; the command
-    // that opened it is then executed as usual.
-    if (!done_open && cmd != CMD_SIZE && cmd != CMD_COMMENT && cmd != CMD_NONE) {
+    // The device opens at the first command that needs the page; the
+    // command that opened it is then executed as usual.
+    if (!done_open && needs_page(cmd, cells, ncells)) {
         gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
-        g_open(10, 10);
-        done_open = 1;
+        open_page(10, 10);
     }
 
     switch (cmd) {

@@ -29,6 +29,11 @@ void for_init(void);
 // 1 once the device has been opened (by size, or at 10 x 10 cm by the first
 // other command); the driver clears it when a run starts.
 extern int done_open;
+// Open the device at width x height (once a run; done_open set), keeping the
+// character definitions of textdef lines run before it.
+void open_page(double width, double height);
+// Called by textdef: a definition made before the page is open.
+void note_textdef_before_open(void);
 // 1 when the device's capability string contains "FILLPATH" (decided at the
 // first line executed); selects filled arrowheads.
 extern int can_fillpath;

@@ -85,6 +85,67 @@ void vt_wait(void) {
     }
 }
 
+int vt_open_rgb(int w, int h, char *err, int errlen) {
+    if (vt_init_video(err, errlen) != 0) return -1;
+    vt.win = SDL_CreateWindow("pixmill preview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
+    if (!vt.win) {
+        std::snprintf(err, errlen, "%s", SDL_GetError());
+        vt_close();
+        return -1;
+    }
+    return 0;
+}
+
+void vt_size(int *w, int *h) {
+    *w = *h = 1;
+    if (vt.win) SDL_GetWindowSize(vt.win, w, h);
+    if (*w < 1) *w = 1;
+    if (*h < 1) *h = 1;
+}
+
+void vt_show_rgb(const unsigned char *pixels, int stride) {
+    if (!vt.win) return;
+    int w, h;
+    vt_size(&w, &h);
+    if (vt.pic) SDL_FreeSurface(vt.pic);
+    vt.pic = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!vt.pic) return;
+    SDL_LockSurface(vt.pic);
+    for (int y = 0; y < h; y++)
+        std::memcpy((Uint8 *)vt.pic->pixels + (size_t)y * vt.pic->pitch, pixels + (size_t)y * stride, (size_t)w * 4);
+    SDL_UnlockSurface(vt.pic);
+    vt.w = w;
+    vt.h = h;
+    vt_redraw();
+}
+
+void vt_show_again(void) {
+    if (vt.win && vt.pic) vt_redraw();
+}
+
+int vt_event(int ms, int any_key_quits) {
+    if (!vt.win) return VT_EV_QUIT;
+    SDL_Event e;
+    int got = ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms);
+    if (!got) return VT_EV_NONE;
+    if (e.type == SDL_QUIT) return VT_EV_QUIT;
+    if (e.type == SDL_KEYDOWN) {
+        SDL_Keycode k = e.key.keysym.sym;
+        if (any_key_quits || k == SDLK_ESCAPE || k == SDLK_q) return VT_EV_QUIT;
+        return VT_EV_NONE;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: return VT_EV_QUIT;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESIZED: return VT_EV_RESIZE;
+        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: return VT_EV_EXPOSE;
+        default: break;
+        }
+    }
+    return VT_EV_NONE;
+}
+
 void vt_close(void) {
     if (vt.pic) SDL_FreeSurface(vt.pic);
     if (vt.win) SDL_DestroyWindow(vt.win);

@@ -18,6 +18,22 @@ void vt_wait(void);
 
 void vt_close(void);
 
+// The true-colour preview: a resizable window of w x h pixels (0 when
+// open; -1 with the library's error text in err, as vt_open).
+int vt_open_rgb(int w, int h, char *err, int errlen);
+// The window's drawable size now.
+void vt_size(int *w, int *h);
+// Show a picture of the window's size (vt_size): 32-bit pixels 0x00RRGGBB
+// in native byte order, stride bytes a row. It is kept and shown again on
+// vt_show_again.
+void vt_show_rgb(const unsigned char *pixels, int stride);
+void vt_show_again(void);
+// Wait up to ms milliseconds (-1: without end) for the window: one of the
+// VT_EV_ values. Escape, q and closing the window quit; with any_key_quits
+// every key does.
+enum { VT_EV_NONE = 0, VT_EV_QUIT = 1, VT_EV_RESIZE = 2, VT_EV_EXPOSE = 3 };
+int vt_event(int ms, int any_key_quits);
+
 // Wait for one key on the console: one byte of standard input, read
 // without line editing on a terminal. End of input counts as the key.
 void vt_console_key(void);

@@ -119,11 +119,22 @@ void bmp_pline(bitmap *b, int x, int y) {
     if (x == b->sx && y == b->sy && b->sddy == -b->lddy) bmp_paintx(b, b->ssy, b->ssx);
 }
 
+// Open subpaths closed since the last note (one note a picture, not one a
+// shape: a picture of many open circles would print a line for each).
+static long closed_paths;
+
 static void close_open(bitmap *b) {
     if (b->sx != b->x1 || b->sy != b->y1) {
-        std::fputs("Closing path\n", stdout);
+        closed_paths++;
         bmp_pline(b, b->sx, b->sy);
     }
+}
+
+void bmp_close_note(void) {
+    if (closed_paths > 0)
+        std::printf("Closing path (%ld open outline%s closed before filling)\n", closed_paths,
+                    closed_paths == 1 ? "" : "s");
+    closed_paths = 0;
 }
 
 void bmp_pmove(bitmap *b, int x, int y) {

@@ -22,6 +22,9 @@ void bmp_pmove(bitmap *b, int x, int y);
 void bmp_pline(bitmap *b, int x, int y);
 void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
 void bmp_fill(bitmap *b);
+// Open subpaths are closed before they are filled or clipped; this prints
+// one line with how many were (if any) and starts the count again.
+void bmp_close_note(void);
 // Make the current polygon the clipping region; while a region is already
 // in force the new region is the part of the polygon inside the old one.
 void bmp_clip(bitmap *b);

@@ -6,6 +6,7 @@
 // adds it as a TIFF preview to an EPS file, or writes it as a PNG picture.
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/picture.h"
 #include "printer/reader.h"
 #include "printer/vector.h"
 #include "platform/instdir.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 static const char *const usage_lines[] = {
@@ -25,6 +27,7 @@ static const char *const usage_lines[] = {
     "\t-dpj      To produce output for HP PaintJet printers \n",
     "\t-dvt      To print bitmap to screen (preview) \n",
     "\t-dpng     To write the picture as a PNG file (default out.png) \n",
+    "\t-dpdf     To write the picture as a PDF file (default out.pdf) \n",
     "\t-deps     To write the picture as an EPS file (default out.eps) \n",
     "\t-dsvg     To write the picture as an SVG file (default out.svg) \n",
     "\t-over     Overhead transparency mode for PaintJet\n",
@@ -38,6 +41,10 @@ static const char *const usage_lines[] = {
     " \t-noff     No form feed\n",
     " \t-debug    Prints debug messages\n",
     " \t-out x.x  Prints output to file instead of printer port\n",
+    " \t-r dpi    Resolution of the PNG picture (default 150, 300 with -hires)\n",
+    " \t-transparent  PNG picture on a transparent page\n",
+    " \t-watch    Keep the preview open, redraw it when out.dvi changes\n",
+    " \t-raster   PNG picture and preview in the printers' raster look\n",
     "\n",
 };
 
@@ -47,7 +54,15 @@ static void usage(void) {
 
 static bool has_prefix(const std::string &s, const char *p) { return s.compare(0, std::strlen(p), p) == 0; }
 
+// Memory running out anywhere ends the run with a message and status 1
+// (an output being replaced keeps its old contents).
+static void out_of_memory(void) {
+    std::set_new_handler(nullptr);
+    pix_abort("\nMemory allocation failure: not enough memory for the picture \n");
+}
+
 int main(int argc, char **argv) {
+    std::set_new_handler(out_of_memory);
     if (!inst_init(argc > 0 ? argv[0] : "")) std::printf("Unable to locate files AGRV[0] wrong");
     if (argc < 2) {
         usage();
@@ -62,6 +77,10 @@ int main(int argc, char **argv) {
     dev_hpplus = 1;
     int named = 0;
     int vec_kind = 0;  // -deps / -dsvg: vector picture instead of a raster device
+    int pdf = 0;       // -dpdf
+    int raster = 0;    // -raster: -dpng and -dvt through the printers' raster
+    int transparent = 0, watch = 0;
+    double dpi = 0;    // -r; 0: by -hires
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         for (char &c : a) c = (char)std::tolower((unsigned char)c);
@@ -87,9 +106,24 @@ int main(int argc, char **argv) {
         else if (has_prefix(a, "-dep")) dev_type = DEV_EPSON;
         else if (has_prefix(a, "-dl")) dev_type = DEV_LASERJET;
         else if (has_prefix(a, "-dv")) dev_type = DEV_SCREEN;
+        else if (has_prefix(a, "-dpdf")) dev_type = DEV_NONE, pdf = 1;
         else if (has_prefix(a, "-dpng")) dev_type = DEV_PNG;
         else if (has_prefix(a, "-dp")) dev_type = DEV_PAINTJET;
-        else if (has_prefix(a, "-o")) {
+        else if (has_prefix(a, "-ra")) raster = 1;
+        else if (has_prefix(a, "-tr")) transparent = 1;
+        else if (has_prefix(a, "-wa")) watch = 1;
+        else if (a == "-r" || has_prefix(a, "-res")) {
+            char *end = nullptr;
+            double v = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0;
+            if (i + 1 >= argc || end == argv[i + 1] || *end || !(v >= PIC_MIN_DPI && v <= PIC_MAX_DPI)) {
+                std::printf("The option {%s} needs a resolution from %g to %g dots per inch after it%s%s%s \n",
+                            argv[i], PIC_MIN_DPI, PIC_MAX_DPI, i + 1 < argc ? ", not {" : "",
+                            i + 1 < argc ? argv[i + 1] : "", i + 1 < argc ? "}" : "");
+                return 1;
+            }
+            dpi = v;
+            i++;
+        } else if (has_prefix(a, "-o")) {
             if (i + 1 >= argc) {
                 std::printf("The option {%s} needs a file name after it \n", argv[i]);
                 usage();
@@ -107,7 +141,7 @@ int main(int argc, char **argv) {
             return 0;
         }
     }
-    if (dev_type == DEV_NONE && !vec_kind) {
+    if (dev_type == DEV_NONE && !vec_kind && !pdf) {
         usage();
         return 0;
     }
@@ -133,9 +167,21 @@ int main(int argc, char **argv) {
         std::printf("Will not erase a .qov file\n");
         return 0;
     }
+    if (pdf) {
+        std::fclose(inf);
+        return pic_pdf("out.dvi", outbitname);
+    }
     if (dev_type == DEV_NONE) {
         std::fclose(inf);
         return vec_run("out.dvi", outbitname, vec_kind);
+    }
+    if (dev_type == DEV_PNG && !raster) {
+        std::fclose(inf);
+        return pic_png("out.dvi", outbitname, dpi ? dpi : dev_hires ? PIC_DPI_HIRES : PIC_DPI, transparent);
+    }
+    if (dev_type == DEV_SCREEN && !raster && !outbitname[0]) {
+        std::fclose(inf);
+        return pic_window("out.dvi", watch);
     }
     if (dev_type == DEV_WP) {
         // The .epf writer opens (and names) its file itself.

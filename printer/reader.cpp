@@ -244,6 +244,7 @@ void pix_open(double w, double h) {
 void pix_close(void) {
     pix_path_free();
     if (!rd.bb) pix_abort("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
+    bmp_close_note();
     std::printf("Bitmap image created.\n");
     std::fflush(stdout);
     dev_print(rd.bb);

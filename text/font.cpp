@@ -367,6 +367,23 @@ double font_char_wx(int f, int c) {
     return t ? t->chr[c & 255].wx : 0.0;
 }
 
+int font_has_char(int f, int c) {
+    font_table *t = metrics(f);
+    if (!t) return 0;
+    const char_data *d = &t->chr[c & 255];
+    return d->wx != 0 || d->x1 != d->x2 || d->y1 != d->y2;
+}
+
+double font_slant(int f) {
+    font_table *t = metrics(f);
+    return t ? t->slant : 0.0;
+}
+
+double font_rule_thickness(int f) {
+    font_table *t = metrics(f);
+    return t ? t->uthickness : 0.0;
+}
+
 void font_get_space(int f, double *space, double *stretch, double *shrink) {
     *space = *stretch = *shrink = 0;
     font_table *t = metrics(f);
@@ -462,6 +479,11 @@ static std::string upper90(const char *name) {
 
 static bool is_expression(const std::string &s) {
     return (!s.empty() && s[0] == '"') || s.find('$') != std::string::npos;
+}
+
+int font_find(const char *name) {
+    need_table();
+    return find_font(upper90(name));
 }
 
 int pass_font(const char *name) {

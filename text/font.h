@@ -91,6 +91,10 @@ int pass_font(const char *name);        // name (any case) to number; 1 if unkno
 // without metrics (or out of range) gives 0 for every value.
 double font_char_wx(int f, int c);      // advance of c, in text heights
 void font_get_space(int f, double *space, double *stretch, double *shrink);
+int font_has_char(int f, int c);        // c has a width or ink in f
+double font_rule_thickness(int f);
+double font_slant(int f);               // horizontal shift per unit of height      // the underline thickness, in text heights
+int font_find(const char *name);        // as pass_font, but 0 and no message if unknown
 
 // Compile-time form of pass_font for `set font`: a plain name is looked up
 // now and compiled as the two cells 8, number; a quoted name or one with a

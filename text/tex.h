@@ -40,6 +40,7 @@ enum {
     TEX_SUBPCODE = 250,    // pcode cells of a sub-text
     TEX_NAME = 20,         // letters of a control word
     TEX_NGRP = 10,         // group stack (entries 1..9 used)
+    TEX_NEST = 30,         // sub-texts (scripts, fractions, roots) inside each other
     TEX_BLOCKLINE = 200    // one stored line of a graph/key/table block
 };
 
@@ -132,6 +133,7 @@ int texint(const char *s);
 void set_stretch(double f);
 void set_base_size();
 void tex_reset_groups();   // drop open groups (tests)
+void tex_reset_reports();  // characters in no font may be reported again
 
 // ---------------------------------------------------------------------------
 // texlayout.cpp: line breaking, glue, drawing, measuring

@@ -10,6 +10,7 @@
 #include "interp/memory.h"
 #include "platform/instdir.h"
 #include "platform/outfile.h"
+#include "text/utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,10 +56,22 @@ void cmd_token(const char **s, char *buf) {
         if (n > 0 && is_letter((unsigned char)buf[n - 1]))
             while (*p && chr_code[*p] == 2) p++;
     } else {
-        buf[0] = (char)*p++;
-        buf[1] = 0;
+        // one byte, or one UTF-8 character
+        uint32_t cp;
+        int k = utf8_seq((const char *)p, &cp);
+        if (k == 0) k = 1;
+        memcpy(buf, p, k);
+        buf[k] = 0;
+        p += k;
     }
     *s = (const char *)p;
+}
+
+// Bytes of the character at p: a UTF-8 character is one, as is any byte.
+static int char_len(const unsigned char *p) {
+    uint32_t cp;
+    int k = utf8_seq((const char *)p, &cp);
+    return k > 0 ? k : 1;
 }
 
 void cmd_param(const char **s, const char **ptrs, int *lens, int n) {
@@ -83,14 +96,14 @@ void cmd_param(const char **s, const char **ptrs, int *lens, int n) {
             if (is_letter(*p)) {
                 while (*p && chr_code[*p] == 1) p++;
             } else if (*p) {
-                p++;
+                p += char_len(p);
             }
             ptrs[i] = (const char *)start;
             lens[i] = (int)(p - start);
         } else {
             ptrs[i] = (const char *)p;
-            lens[i] = 1;
-            p++;
+            lens[i] = char_len(p);
+            p += lens[i];
         }
     }
     *s = (const char *)p;
@@ -247,6 +260,7 @@ void tex_init() {
 }
 
 void tex_clear() {
+    tex_reset_reports();
     for (int c = 1; c <= 254; c++) tex_chardef(c, nullptr);
     tex_chardef('^', "\\sup ");
     tex_chardef('_', "\\sub ");
@@ -313,6 +327,9 @@ int text_tomacro(const char *src, char *dst, int dstsize) {
                 gprint("Macro {%s} gives more than %d bytes, cut \n", name, TEX_REPLACE - 1);
             size_t end = (size_t)(q - base);
             t.replace(p, end - p, repl);
+        } else if (c >= 0x80 && char_len((const unsigned char *)t.c_str() + p) > 1) {
+            // a UTF-8 character is one character, never active bytes
+            p += char_len((const unsigned char *)t.c_str() + p);
         } else if (tm.cdeftable[c]) {
             if (qov_debug & 0x400) gprint("Found char definition %d  {%s} \n", c, tm.cdeftable[c]);
             count++;

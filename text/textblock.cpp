@@ -3,6 +3,7 @@
 // columns of the width of the letter o), and the reader that hands the
 // stored lines of a block to the graph and key blocks.
 #include "text/tex.h"
+#include "text/utf8.h"
 
 #include "console/console.h"
 #include "frontend/token.h"
@@ -94,6 +95,14 @@ void tab_line(const char *line, char *out, int outsize) {
             } else if (b == '^') {
                 cell += "\\char{94}";   // \^ is the circumflex accent
             } else {
+                // a UTF-8 character takes one column, like any other
+                uint32_t cp;
+                int n = utf8_seq(p, &cp);
+                if (n > 1) {
+                    cell.append(p, (size_t)n);
+                    p += n;
+                    continue;
+                }
                 cell += (char)b;
             }
             p++;

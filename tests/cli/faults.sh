@@ -230,6 +230,8 @@ if [ -x /usr/bin/time ]; then
     reader_case include 'size 5 5\ninclude ff.dat\n' "Line longer than 1 MB (the rest of the file is not read) in {ff.dat}"
     reader_case bigfile 'size 5 5\nbigfile ff.dat\n' "Line 1 of bigfile {ff.dat} is longer than 1 MB"
     reader_case fread 'size 5 5\nfopen "ff.dat" f read\nuntil eof(f)\nfread f x$\nnext\n' "Line longer than 1 MB in {ff.dat}"
+    reader_case data 'size 5 5\nbegin graph\ndata ff.dat\nend graph\n' "Data line longer than 1 MB in {ff.dat} line 1, refused"
+    reader_case "d1 bigfile" 'size 5 5\nbegin graph\nxaxis min 0 max 1\nyaxis min 0 max 1\nd1 bigfile ff.dat line\nend graph\n' "Data line longer than 1 MB in {ff.dat} line 1, refused"
 else
     echo "no /usr/bin/time: endless-input cases skipped"
 fi

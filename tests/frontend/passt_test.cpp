@@ -310,10 +310,6 @@ TEST_F(Passt, SubroutineDefinitionRegistersParametersAndRange) {
     EXPECT_EQ(s.c, (line_of() << 44 << number).c);
     EXPECT_EQ(np, 1);
     compiled nested = compile("sub inner", 12);
-    // The message has no line end of its own; end the line to see it.
-    testing::internal::CaptureStdout();
-    gprint("\n");
-    nested.out += testing::internal::GetCapturedStdout();
     EXPECT_NE(nested.out.find("Cannot define a subroutine within a sub \n"), std::string::npos);
     EXPECT_EQ(nested.c, (line_of() << 44).c);
     compile("end sub", 13);
@@ -325,6 +321,21 @@ TEST_F(Passt, SubroutineDefinitionRegistersParametersAndRange) {
     int idx = 0, t = 0;
     var_find("N", &idx, &t);
     EXPECT_EQ(idx, -1);
+}
+
+// A parameter named like a built-in function is refused at the sub line,
+// by name; the other parameters stay in their places.
+TEST_F(Passt, ParameterNamedLikeAFunctionIsRefused) {
+    compiled s = compile("sub hand a len b", 10);
+    EXPECT_NE(s.out.find("Subroutine parameter {LEN} is the name of a built-in function"),
+              std::string::npos) << s.out;
+    int number = 0, typ = 0, np = 0;
+    const int *ptyp = nullptr;
+    sub_find("HAND", &number, &typ, &np, &ptyp);
+    EXPECT_EQ(np, 2);
+    compiled body = compile("return a+b", 11);
+    EXPECT_EQ(body.out, "");
+    compile("end sub", 12);
 }
 
 TEST_F(Passt, ParameterIsALocalVariableInTheBody) {

@@ -87,7 +87,8 @@ TEST_F(Polish, CompilesItemsInReversePolishOrder) {
         {"1E-5", 1, "NUM 1e-05", 1},
         {"2.5e+3", 1, "NUM 2500", 1},
         {"1e5", 1, "NUM 100000", 1},
-        {"E1", 1, "NUM 0", 1},                               // digits, '.', 'E' only
+        {"E1", 1, "VAR 4", 1},        // a name: a number starts with a digit or '.'
+        {"E1+.5E1", 1, "VAR 4 NUM 5 ADD", 1},
         {"sin(a)", 1, "[ VAR 1 ] SIN", 1},
         {"cvtrgb(1,0,0.5)", 1, "[ NUM 1 ] [ NUM 0 ] [ NUM 0.5 ] CVTRGB", 1},
         {"left$(c$,2)", 0, "[ SVAR 2 ] [ NUM 2 ] LEFT$", 2},
@@ -176,7 +177,7 @@ TEST_F(Polish, MessagesAndAbandonedExpressions) {
         {"x$", 1, "SVAR 4", ""},   // (creates X$; no message)
         {"c$+len(c$)", 2, "<dropped>", "Function of wrong type Expecting {String} "},
         {"out.dat+1", 2, "<dropped>", "Expression contained unquoted string\n1: Aborting expression parsing. "},
-        {"sin", 1, "<dropped>", "Expecting left bracket after function nameAborting expression parsing. "},
+        {"sin", 1, "<dropped>", "Expecting left bracket after function name\n1: Aborting expression parsing. "},
         {"sin(1,2)", 1, "<dropped>", "Too many parameters got=2 want=1 "},
         {"min(1,2,3)", 1, "<dropped>", "Too many U paramters got=3 want=2 "},
         {"sin(len(1,2))", 1, "<dropped>", "Too many parameters got=2 want=1 "},
@@ -271,6 +272,9 @@ TEST(PolishHelpers, UnquoteNumberLastchar) {
     EXPECT_TRUE(isnumber(""));
     EXPECT_FALSE(isnumber("1E-5"));
     EXPECT_FALSE(isnumber("1e5"));   // the tokenizer upper-cases first
+    EXPECT_TRUE(isnumber(".5"));
+    EXPECT_FALSE(isnumber("E1"));
+    EXPECT_FALSE(isnumber("E10"));
     EXPECT_TRUE(lastchar("1E", 'E'));
     EXPECT_FALSE(lastchar("", 'E'));
 }

@@ -40,6 +40,7 @@ TEST(Token, SplitsWordsInBothModes) {
         {"text \"open quote to end", false, {"TEXT", "\"open quote to end"}},
         {"@name", false, {"@NAME"}},
         {"caf\xe9 \xff", false, {"CAF\xe9", "\xff"}},
+        {"text Z\xc3\xbcrich \xce\xb1\xe2\x89\xa4\xce\xb2", false, {"TEXT", "Z\xc3\xbcRICH", "\xce\xb1\xe2\x89\xa4\xce\xb2"}},
         {"sin(a)+1", true, {"SIN", "(", "A", ")", "+", "1"}},
         {"a<=b", true, {"A", "<", "=", "B"}},
         {"1e-5", true, {"1E", "-", "5"}},
@@ -47,6 +48,7 @@ TEST(Token, SplitsWordsInBothModes) {
         {"@name", true, {"@", "NAME"}},
         {"a!b", true, {"A"}},
         {"caf\xe9+1", true, {"CAF\xe9", "+", "1"}},
+        {"\xc2\xb5m-\xce\xb1", true, {"\xc2\xb5M", "-", "\xce\xb1"}},
     };
     for (const tok_case &c : cases) EXPECT_EQ(split(c.line, c.normal), c.want) << c.line;
 }

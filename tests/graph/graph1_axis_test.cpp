@@ -48,7 +48,8 @@ const axis_case kAxisCases[] = {
      "0 10 20 30 40 50 60 70 80 90 100", "0|10|20|30|40|50|60|70|80|90|100", "too many ticks"},
     {"log 1e-5..1e5", "xaxis log", 1e-5, 1e5, 10, 1e-5, 1e5,
      "1e-05 0.0001 0.001 0.01 0.1 1 10 100 1000 10000 100000",
-     "10\\sup {-5}|10\\sup {-4}|10\\sup {-3}|10\\sup {-2}|10\\sup {-1}|10\\sup {0}|10\\sup {1}|"
+     "10\\sup {\\mathchar{$2280}5}|10\\sup {\\mathchar{$2280}4}|10\\sup {\\mathchar{$2280}3}|"
+     "10\\sup {\\mathchar{$2280}2}|10\\sup {\\mathchar{$2280}1}|10\\sup {0}|10\\sup {1}|"
      "10\\sup {2}|10\\sup {3}|10\\sup {4}|10\\sup {5}",
      ""},
     {"log 1..1000 with room for 2 and 5", "xaxis log", 1, 1000, 15, 1, 1000,
@@ -105,6 +106,46 @@ TEST_F(Axis, WindowTickPlacesAndLabels) {
         EXPECT_EQ(join_names(gr.xx[1]), c.labels);
         if (c.message[0]) EXPECT_TRUE(has(out, c.message)) << out;
         else EXPECT_EQ(out, "");
+    }
+}
+
+// A maximum that is a whole number of steps only within rounding (0.7 / 0.1
+// is 6.9999... in binary) still gets its last tick and label.
+TEST_F(Axis, DecimalMaximaKeepTheirLastTick) {
+    struct tick_case {
+        double max, dt;
+        const char *last;   // label of the last place
+    };
+    const tick_case cases[] = {
+        {0.3, 0.1, "0.3"},   {0.35, 0.05, "0.35"}, {0.6, 0.1, "0.6"},  {0.7, 0.1, "0.7"},
+        {1.1, 0.1, "1.1"},   {2.3, 0.1, "2.3"},    {0.3, 0.05, "0.3"}, {0.6, 0.05, "0.6"},
+        {0.7, 0.05, "0.7"},  {1.1, 0.05, "1.1"},   {2.3, 0.05, "2.3"},
+        {-0.1, 0.05, "-0.1"},   // a negative range: from -0.7
+    };
+    for (const tick_case &c : cases) {
+        char line[80];
+        double min = c.max < 0 ? -0.7 : 0;
+        std::snprintf(line, sizeof line, "xaxis min %g max %g dticks %g", min, c.max, c.dt);
+        SCOPED_TRACE(line);
+        graph_free();
+        graph_start();
+        std::string out = messages([&] {
+            lines({line});
+            window_set();
+            axis_struct &a = gr.xx[1];
+            a.length = 10;
+            a.base = 0.3;
+            double dt = 0;
+            ASSERT_EQ(axis_places(&a, &dt), 0);
+            axis_labels(&a, dt);
+        });
+        const axis_struct &a = gr.xx[1];
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(a.nplaces, (int)std::lround((c.max - min) / c.dt) + 1) << join_places(a);
+        ASSERT_GE(a.nnam, 1);
+        EXPECT_NEAR(a.places[a.nplaces], c.max, 1e-9);
+        EXPECT_STREQ(a.names[a.nnam], c.last) << join_names(a);
+        EXPECT_STREQ(a.names[1], min == 0 ? "0.0" : "-0.7") << join_names(a);
     }
 }
 

@@ -93,6 +93,68 @@ TEST_F(DataFile, QuotedNameKeepsItsCaseWhenNoLowerCaseFileExists) {
     EXPECT_EQ(points(1), "1,2");
 }
 
+// A first line of words is a header that names the datasets in the key; a
+// *.csv file has comma-separated fields, quoted texts and blank fields.
+TEST_F(DataFile, HeadersAndCsvFiles) {
+    struct file_case {
+        const char *name, *file, *text, *command;
+        const char *d1, *d2;      // points of d1 and d2
+        const char *k1, *k2;      // key texts of d1 and d2 ("" none)
+        const char *message;      // expected in the output, "" no output at all
+    };
+    const file_case cases[] = {
+        {"plain", "d.dat", "1 2 3\n2 4 6\n", "data d.dat", "1,2 2,4", "1,3 2,6", "", "", ""},
+        {"header", "d.dat", "time temp p\n1 2 3\n2 4 6\n", "data d.dat", "1,2 2,4", "1,3 2,6",
+         "temp", "p", ""},
+        {"header with a byte-order mark", "d.dat", "\xEF\xBB\xBFtime temp p\n1 2 3\n2 4 6\n",
+         "data d.dat", "1,2 2,4", "1,3 2,6", "temp", "p", ""},
+        {"header, columns mapped", "d.dat", "time temp p\n1 2 3\n2 4 6\n", "data d.dat d2=c1,c3",
+         "<none>", "1,3 2,6", "", "p", ""},
+        {"header of markup characters", "d.dat", "t a_b\n1 2\n", "data d.dat", "1,2", "<none>",
+         "a\\char{95}b", "", ""},
+        {"CSV with quoted fields", "d.csv",
+         "\"time\",\"temp\",\"p\"\r\n1,2,3\r\n\"2\", 4 ,6\r\n", "data d.csv", "1,2 2,4", "1,3 2,6",
+         "temp", "p", ""},
+        {"CSV header with an unnamed first column", "d.csv", ",temp,p\n1,2,3\n2,4,6\n",
+         "data d.csv", "1,2 2,4", "1,3 2,6", "temp", "p", ""},
+        {"CSV blank fields and text fields are missing", "d.csv",
+         "1,2,\"Z\xC3\xBCrich\"\n2,,\"a, \"\"b\"\"\"\n3,5,7\n", "data d.csv", "1,2 2,0* 3,5",
+         "1,0* 2,0* 3,7", "", "", ""},
+        {"CSV unterminated quote", "d.csv", "1,2\n2,\"4\n3,5\n", "data d.csv", "1,2 2,4 3,5", "<none>",
+         "", "", "Unterminated quote in {d.csv} line 2, read to the end of the line"},
+        {"key text of the script wins", "d.dat", "time temp\n1 2\n", "data d.dat", "1,2", "<none>",
+         "mine", "", ""},
+    };
+    for (const file_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        graph_free();
+        graph_start();
+        file(c.file, c.text);
+        std::string out = messages([&] {
+            if (std::string(c.name) == "key text of the script wins") lines({"d1 key \"mine\""});
+            lines({c.command});
+        });
+        EXPECT_EQ(points(1), c.d1) << out;
+        EXPECT_EQ(points(2), c.d2) << out;
+        for (int d = 1; d <= 2; d++) {
+            const char *want = d == 1 ? c.k1 : c.k2;
+            const char *got = ds(d) && ds(d)->key_name ? ds(d)->key_name : "";
+            EXPECT_STREQ(got, want) << "key of d" << d;
+        }
+        if (c.message[0]) EXPECT_TRUE(has(out, c.message)) << out;
+        else EXPECT_EQ(out, "");
+    }
+}
+
+TEST_F(DataFile, UnquotedNameIsTriedAsWrittenThenInLowerCase) {
+    file("Run1.dat", "1 2\n");
+    file("run2.dat", "3 4\n");
+    std::string out = messages([&] { lines({"data Run1.dat d1", "data RUN2.DAT d2"}); });
+    EXPECT_EQ(points(1), "1,2");
+    EXPECT_EQ(points(2), "3,4");
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(DataFile, LargeFileInOnePass) {
     // 200 000 values: far beyond the 16-bit counts of old.
     std::string text;
@@ -130,8 +192,9 @@ const bad_case kBadCases[] = {
     {"empty file", "", "data d.dat d1", "Warning, expecting 2 columns in data file {d.dat} found 0", 1, ""},
     {"empty file, new datasets", "", "data d.dat", "Warning, no x and y columns in data file {d.dat}", 1,
      "<none>"},
-    {"file of text", "hello world\nthis is text\n", "data d.dat d1", "Not a number {hello} in {d.dat} line 1, taken as 0", 1,
-     "0,0 0,0"},
+    // The first line of words is a header; later lines of words are data.
+    {"file of text", "hello world\nthis is text\n", "data d.dat d1", "Not a number {this} in {d.dat} line 2, taken as 0", 1,
+     "0,0"},
     {"column beyond the width", "1 2\n3 4\n", "data d.dat d1 d2",
      "Warning, expecting 3 columns in data file {d.dat} found 2", 2, ""},
     {"mapped column beyond the width", "1 2\n3 4\n", "data d.dat d1=c1,c5",

@@ -487,7 +487,11 @@ TEST_F(Gfx, CloseGivesTheHint) {
     picture([] {}, &out);
     EXPECT_HAS(out, ("Now enter one of:\n"
                                "   pixmill -depson [-hires] (to print to a dot matrix printer)\n"));
-    EXPECT_HAS(out, ("   pixmill                  (to see other valid qualifiers)\n"));
+    EXPECT_HAS(out, ("   pixmill -dvt             (Preview on screen)\n"
+                     "   pixmill -dpng   [-hires] (PNG picture, out.png)\n"
+                     "   pixmill -dpdf            (PDF document, out.pdf)\n"
+                     "   pixmill -deps | -dsvg    (EPS or SVG picture, out.eps or out.svg)\n"
+                     "   pixmill                  (to see other valid qualifiers)\n"));
 }
 
 TEST_F(Gfx, ZeroSizedPageBecomesTenByTen) {

@@ -79,6 +79,8 @@ const draw_case cases[] = {
      "setcolor 0 0 255 1\nnewpath\nmove 1 1\n"},
     {"fill colour as a grey level", "size 10 10\namove 1 1\nbox 1 1 fill 0.5\n",
      "setcolor 127 127 127 1\nnewpath\nmove 1 1\n"},
+    {"E1 is a variable, 1E1 and 2.5e-1 are numbers",
+     "size 10 10\nE1 = 7\ne2 = 2\namove E1 e2\naline 1E1/5 2.5e-1\n", "move 7 2\ndline 2 0.25\n"},
     {"write leaves the current point", "size 10 10\namove 1 1\nx = 2\nwrite \"x=\" x\naline 2 2\n",
      "move 1 1\ndline 2 2\n"},
 };
@@ -98,6 +100,28 @@ TEST(Draw, FirstCommandOtherThanSizeOpensTheDefaultPage) {
     EXPECT_EQ(d.dump.rfind("size 10 10\n", 0), 0u) << d.dump;
     // The command that opened the page is executed too.
     EXPECT_TRUE(has(d.dump, "move 1 1\ndline 2 2\n")) << d.dump;
+}
+
+// Lines that need no page (assignments, control flow, definitions, file
+// channels) leave the page closed, so a size after them still sets it.
+TEST(Draw, SizeAfterLinesThatNeedNoPage) {
+    const char *tail = "size w 4\namove 1 1\naline 2 2\ntext a~b\n";
+    drawn plain = draw(std::string("w = 14\ntextdef \\chardef{~}{X}\n") + tail);
+    ASSERT_EQ(plain.dump.rfind("size 14 4\n", 0), 0u) << plain.out << plain.dump;
+    const char *before[] = {
+        "w = 14\n",
+        "w = 14\nsub half a\n  return a/2\nend sub\n",
+        "w = 14\nif w>1 then\n  h = 2\nend if\nfor i = 1 to 2\nnext i\n",
+        "w = 14\nfopen \"c.txt\" c write\nfwriteln c \"x\"\nfclose c\nprint 1 2 3 4 5 6\n",
+    };
+    for (const char *b : before) {
+        drawn d = draw(std::string(b) + "textdef \\chardef{~}{X}\n" + tail);
+        EXPECT_FALSE(has(d.out, "No SIZE command")) << b << d.out;
+        EXPECT_EQ(d.dump, plain.dump) << b;
+    }
+    // The character definition made before the page survives its opening.
+    drawn nodef = draw(std::string("w = 14\n") + tail);
+    EXPECT_NE(nodef.dump, plain.dump);
 }
 
 TEST(Draw, OnlyTheTakenBranchDraws) {

@@ -73,14 +73,24 @@ TEST(Fill, DiamondAndHoleFollowEvenOdd) {
     bmp_close(b);
 }
 
-TEST(Fill, OpenSubpathIsClosedOnceWithAMessage) {
+TEST(Fill, OpenSubpathsAreClosedWithOneMessageForThePicture) {
     bitmap *b = bmp_open(100, 100, 0, 0);
     testing::internal::CaptureStdout();
-    bmp_newpath(b);
-    polygon(b, {{10, 10}, {50, 10}, {30, 40}}, false);
-    bmp_fill(b);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Closing path\n");
+    bmp_close_note();   // what earlier tests left
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) {
+        bmp_newpath(b);
+        polygon(b, {{10, 10}, {50, 10}, {30, 40}}, false);
+        bmp_fill(b);
+    }
     EXPECT_EQ(runs(b, 10), "10-50");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    bmp_close_note();
+    bmp_close_note();   // the count starts again: nothing more to say
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Closing path (3 open outlines closed before filling)\n");
     bmp_close(b);
 }
 

@@ -33,15 +33,16 @@ inline void putf(std::string &b, float f) {
 
 // Font 1 "T": every printable character 0.5 wide, box 0..0.5 x 0..0.7;
 // g and p reach down to -0.3; f+i is the ligature 12 (0.55 wide); A V kern
-// -0.1. Space 0.3, stretch 0.02, shrink 0.01. Font 2 "S": 0.6 wide.
-inline std::string make_fmt(float wx, bool extras) {
+// -0.1. Space 0.3, stretch 0.02, shrink 0.01. Font 2 "S": 0.6 wide. Font 3
+// "L": as T, with the codes 128..255 too.
+inline std::string make_fmt(float wx, bool extras, bool high = false) {
     std::string b;
     put16(b, 3);
     float head[15] = {0.3f, 0.02f, 0.01f, 1, 0, -0.1f, 0.04f, 0, -0.3f, 1, 1, 0.7f, 0.43f, -0.3f, 0.7f};
     for (float v : head) putf(b, v);
     put16(b, 0);
     for (int c = 0; c < 256; c++) {
-        bool on = (c >= 32 && c < 127) || c == 12;
+        bool on = (c >= 32 && c < 127) || c == 12 || (high && c >= 128);
         float w = on ? (c == 12 ? 0.55f : wx) : 0;
         float y1 = (c == 'g' || c == 'p') ? -0.3f : 0;
         putf(b, w);
@@ -72,9 +73,10 @@ inline const std::string &font_folder() {
     static std::string dir;
     if (dir.empty()) {
         dir = test_tmpdir();
-        test_write_file(dir, "font.dat", "T 1 t.fmt t.fve\nS 2 s.fmt s.fve\n");
+        test_write_file(dir, "font.dat", "T 1 t.fmt t.fve\nS 2 s.fmt s.fve\nL 3 l.fmt l.fve\n");
         test_write_file(dir, "t.fmt", make_fmt(0.5f, true));
         test_write_file(dir, "s.fmt", make_fmt(0.6f, false));
+        test_write_file(dir, "l.fmt", make_fmt(0.5f, false, true));
     }
     return dir;
 }

@@ -111,7 +111,11 @@ TEST(TexPcode, BadMarkupIsReported) {
         {"a}b", "0: b\n0: Too many end group brackets \n", "h1 c1:97[0.5]"},
         {"\\nosuch x", "Unrecognised control sequence {nosuch} \n", "h1 c1:120[0.5]"},
         {"ab\\", "Unrecognised control sequence {} \n", "h1 c1:97[0.5] c1:98[0.5]"},
-        {"\\frac{a}", "A valid QOV-TEX primitive which isn't implemented yet 7 \n", "h1 c1:97[0.5] h1"},
+        // the numerator over an empty denominator
+        {"\\frac{a}", "Missing argument of \\frac",
+         "h1 m0.1,0.41 h0.7 c1:97[0.35] m-0.45,-0.41 m0.275,-0.345 h0.7 m-0.275,0.345 h1 m0.1,0.33 "
+         "r0.35,0.04 m0.45,-0.33"},
+        {"\\sqrt", "Missing argument of \\sqrt", "h1 m0,0.505 r0,0.04 m0,-0.505 m0,0 h1 m0,0 m0,0 h1"},
         {"\\underline a", "A valid QOV-TEX primitive which isn't implemented yet 26 \n", "h1 c1:97[0.5]"},
         {"\\def", "Missing macro name", "h1"},
         {"\\mathchardef{x}{1}", "Missing name in \\mathchardef", "h1"},
