@@ -30,7 +30,7 @@ small='size 5 5\namove 1 1\naline 3 3\nbox 1 1 fill red\n'
 # A picture of about N records (each move and line 12 bytes).
 lines() { printf 'size 10 10\nfor i = 1 to %d\namove rnd(10) rnd(10)\naline rnd(10) rnd(10)\nnext i\n' "$1"; }
 endless='size 10 10\nn = 0\nuntil n<0\nn = n+1\namove 1 1\naline 2 2\nnext\n'
-devices="-depson -dlj -dpj -dpng -deps -dsvg -dwp"
+devices="-depson -dlj -dpj -dpng -dpdf -deps -dsvg -dwp"
 # -o argument for a device (-dwp writes NAME.epf beside NAME.eps) and the file written.
 oarg() { if [ "$1" = -dwp ]; then echo "$2.eps"; else echo "$2"; fi; }
 ofile() { if [ "$1" = -dwp ]; then echo "$2.epf"; else echo "$2"; fi; }
