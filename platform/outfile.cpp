@@ -216,6 +216,7 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
     if (!of.atexit_done) {
         of.atexit_done = 1;
         std::atexit(cleanup_at_exit);
+        of_catch_signals();
     }
     o->f = fdopen(fd, "wb");
     if (!o->f) {
@@ -301,8 +302,11 @@ void of_catch_signals(void) {
     sigemptyset(&sa.sa_mask);
     const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
     for (int s : sigs) {
+        // A signal ignored at start-up stays ignored, and one the program
+        // (or a library such as the window system's) handles is left to it.
         struct sigaction old;
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+            continue;
         sigaction(s, &sa, nullptr);
     }
 }

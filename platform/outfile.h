@@ -61,7 +61,9 @@ int of_same_file(const char *name, int fd);
 // as it was goes to standard output.
 void of_signal_cleanup(int say);
 
-// For programs without handlers of their own: on SIGINT, SIGTERM and SIGHUP
-// remove the temporary files, say which outputs were left as they were, then
-// end as the signal would have. Signals ignored at start-up stay ignored.
+// On SIGINT, SIGTERM and SIGHUP remove the temporary files, say which
+// outputs were left as they were, then end as the signal would have. Only
+// signals that have their default action are taken (a program's own
+// handlers call of_signal_cleanup themselves); of_open calls this when it
+// first makes a temporary file.
 void of_catch_signals(void);

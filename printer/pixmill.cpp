@@ -70,10 +70,8 @@ int main(int argc, char **argv) {
     }
     FILE *inf = std::fopen("out.dvi", "rb");
     if (!inf) pix_abort("Unable to open OUT.DVI for input, run DVIQOV first\n");
-    // The picture is never written over its input, and an interrupted run
-    // leaves no temporary file behind.
+    // The picture is never written over its input.
     of_note_input(fileno(inf));
-    of_catch_signals();
     dev_hpplus = 1;
     int named = 0;
     int vec_kind = 0;  // -deps / -dsvg: vector picture instead of a raster device
