@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -256,6 +257,114 @@ void bmp_lstyle(bitmap *b, uint32_t word, int dotlen) {
     b->lstyle_dotpix = 0;
 }
 
+// The dash pattern's bits in use run from bit 31 down to bit (lstyle & 31) + 1;
+// the mask walks them, dotlen dots a bit, and starts again at bit 31.
+static int style_bits(const bitmap *b) {
+    int n = 31 - (int)(b->lstyle & 31);
+    return n < 1 ? 1 : n;
+}
+
+// 1 when every bit of the pattern in use is on: every dot is drawn.
+static int style_solid(const bitmap *b) {
+    int n = style_bits(b);
+    uint32_t want = n >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> n);
+    return (b->lstyle & want) == want;
+}
+
+// The pattern state after n more dots, as n steps of bmp_line's walk leave it.
+static void style_advance(bitmap *b, long long n) {
+    uint32_t endbit = 1u << (b->lstyle & 31);
+    int bits = style_bits(b);
+    long long len = b->lstyle_dotlen;
+    int k = b->lstyle_mask <= endbit ? 0 : 31 - __builtin_ctz(b->lstyle_mask);
+    long long period = bits * len;
+    long long r = ((long long)k * len + b->lstyle_dotpix + n) % period;
+    if (r == 0) {
+        k = bits;
+        b->lstyle_dotpix = 0;
+    } else {
+        k = (int)(r / len);
+        b->lstyle_dotpix = (int)(r % len);
+    }
+    b->lstyle_mask = 0x80000000u >> k;
+}
+
+// A solid line on a plain, unclipped raster: the same walk and dots as the
+// general loop of bmp_line, but the row pointer is stepped along the line
+// and the dots are put without the per-dot clip, bounds and row lookups
+// (the clamped ends keep every dot on the raster).
+template <bool colour>
+static inline void put_dot(bitmap *b, unsigned char *row, int x, int y) {
+    int v = b->ink[y & 15][x & 15];
+    if (colour) {
+        unsigned char &c = row[x >> 1];
+        c = (x & 1) ? (unsigned char)((c & 0xF0) | (v & 15)) : (unsigned char)((c & 0x0F) | ((v & 15) << 4));
+    } else if (v == 0) {
+        row[x >> 3] &= (unsigned char)~(1u << (x & 7));
+    } else {
+        row[x >> 3] |= (unsigned char)(1u << (x & 7));
+    }
+}
+
+template <bool colour>
+static void line_solid(bitmap *b, int x, int y, int sx, int sy, int xmajor, int major, int minor, int half) {
+    const ptrdiff_t rl = b->rowlen;
+    unsigned char *base = b->plain.data();
+    unsigned char *row = base + (ptrdiff_t)y * rl;
+    const ptrdiff_t step = sy * rl;
+    int err = 0;
+    if (xmajor && half == 0) {
+        // 1 dot wide, x major: one dot a column; the row changes now and then.
+        put_dot<colour>(b, row, x, y);
+        for (int i = 1; i <= major; i++) {
+            err += minor;
+            if (err >= major) {
+                err -= major;
+                y += sy;
+                row += step;
+            }
+            x += sx;
+            put_dot<colour>(b, row, x, y);
+        }
+        return;
+    }
+    if (!xmajor && half == 0) {
+        // 1 dot wide, y major: one dot a row.
+        put_dot<colour>(b, row, x, y);
+        for (int i = 1; i <= major; i++) {
+            err += minor;
+            if (err >= major) {
+                err -= major;
+                x += sx;
+            }
+            y += sy;
+            row += step;
+            put_dot<colour>(b, row, x, y);
+        }
+        return;
+    }
+    for (int i = 0; i <= major; i++) {
+        if (i > 0) {
+            err += minor;
+            if (err >= major) {
+                err -= major;
+                if (xmajor) y += sy, row += step;
+                else x += sx;
+            }
+            if (xmajor) x += sx;
+            else y += sy, row += step;
+        }
+        if (xmajor) {
+            int lo = y - half < 0 ? 0 : y - half, hi = y + half > b->ny ? b->ny : y + half;
+            unsigned char *r = base + (ptrdiff_t)lo * rl;
+            for (int k = lo; k <= hi; k++, r += rl) put_dot<colour>(b, r, x, k);
+        } else {
+            int lo = x - half < 0 ? 0 : x - half, hi = x + half > b->nx ? b->nx : x + half;
+            for (int k = lo; k <= hi; k++) put_dot<colour>(b, row, k, y);
+        }
+    }
+}
+
 void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
     int half = b->lwidth / 2;
     uint32_t endbit = 1u << (b->lstyle & 31);
@@ -266,6 +375,14 @@ void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
     int xmajor = adx >= ady;
     int major = xmajor ? adx : ady, minor = xmajor ? ady : adx;
     int err = 0, x = x1, y = y1;
+    if (!b->compress && !b->clipping && style_solid(b)) {
+        if (!b->noink) {
+            if (b->iscolor) line_solid<true>(b, x, y, sx, sy, xmajor, major, minor, half);
+            else line_solid<false>(b, x, y, sx, sy, xmajor, major, minor, half);
+        }
+        style_advance(b, (long long)major + 1);
+        return;
+    }
     for (int i = 0; i <= major; i++) {
         if (b->lstyle_mask <= endbit) b->lstyle_mask = 0x80000000u;
         if (i > 0) {

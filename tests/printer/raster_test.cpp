@@ -194,6 +194,50 @@ TEST(Raster, CompressedRowsHoldTheSamePicture) {
     bmp_close(c);
 }
 
+// Solid lines on plain rows take a shorter walk than dashed or compressed
+// ones; both must paint the same dots and leave the dash state the same
+// (a dashed line drawn after each shows the state).
+TEST(Raster, SolidLinesPaintAsTheGeneralWalk) {
+    struct { uint32_t word; int dotlen; } styles[] = {
+        {0x8000001Eu, 1}, {0xC000001Du, 3}, {0xFFFFFFFFu, 2}, {0xFFFFFFFEu, 7}};
+    unsigned seed = 12345;
+    auto rnd = [&](int n) { seed = seed * 1103515245u + 12345u; return (int)((seed >> 8) % (unsigned)n); };
+    for (int colour = 0; colour < 2; colour++) {
+        for (auto st : styles) {
+            bitmap *p = bmp_open(160, 120, 0, colour);
+            bitmap *c = bmp_open(160, 120, 1, colour);
+            for (int k = 0; k < 60; k++) {
+                int w = (int[]){0, 1, 2, 5}[k % 4];
+                int x1 = rnd(200) - 20, y1 = rnd(160) - 20, x2 = rnd(200) - 20, y2 = rnd(160) - 20;
+                if (k % 7 == 0) y2 = y1;
+                if (k % 11 == 0) x2 = x1;
+                int r = rnd(256), g = rnd(256), bl = rnd(256);
+                for (bitmap *b : {p, c}) {
+                    if (k == 0) bmp_lstyle(b, st.word, st.dotlen);
+                    bmp_setcolor(b, r, g, bl, 1);
+                    bmp_lwidth(b, w);
+                    bmp_line(b, x1, y1, x2, y2);
+                }
+                ASSERT_EQ(p->lstyle_mask, c->lstyle_mask) << "line " << k;
+                ASSERT_EQ(p->lstyle_dotpix, c->lstyle_dotpix) << "line " << k;
+            }
+            for (bitmap *b : {p, c}) {
+                b->lstyle = 0xA000001Cu;  // dashed from here, the walk's state kept
+                bmp_line(b, 3, 100, 150, 110);
+            }
+            for (int y = 0; y <= 121; y++) {
+                const unsigned char *a = bmp_row(p, y);
+                std::vector<unsigned char> ra(a, a + p->rowlen);
+                const unsigned char *bb = bmp_row(c, y);
+                ASSERT_EQ(std::vector<unsigned char>(bb, bb + c->rowlen), ra)
+                    << "row " << y << " colour " << colour << " style " << std::hex << st.word;
+            }
+            bmp_close(p);
+            bmp_close(c);
+        }
+    }
+}
+
 TEST(Raster, TooLargeRasterIsRefused) {
     EXPECT_EQ(bmp_open(BMP_MAX_DOTS + 1, 10, 0, 0), nullptr);
     EXPECT_EQ(bmp_open(0, 10, 0, 0), nullptr);
