@@ -456,17 +456,22 @@ void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x
 // Ink
 // ---------------------------------------------------------------------------
 
-void bmp_color(bitmap *b, int v) { std::memset(b->ink, v & 15, sizeof b->ink); }
+void bmp_color(bitmap *b, int v) {
+    std::memset(b->ink, v & 15, sizeof b->ink);
+    b->ink_set = 0;
+}
 
 void bmp_ink4(bitmap *b, unsigned word, int v) {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++)
             b->ink[y][x] = (unsigned char)((((word >> (4 * (y & 3))) >> (x & 3)) & 1) ? v : 15);
+    b->ink_set = 0;
 }
 
 void bmp_ink16(bitmap *b, const unsigned short *pattern, int v) {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) b->ink[y][x] = (unsigned char)(((pattern[y] >> (15 - x)) & 1) ? v : 15);
+    b->ink_set = 0;
 }
 
 static int step_of(double f) {
@@ -492,10 +497,24 @@ int bmp_pattern_of(int r, int g, int bl) {
     return p;
 }
 
+static void make_ink(bitmap *b, int r, int g, int bl, int kind);
+
+// The ink is made again only when the values change: a page sets the same
+// colour around every shape it draws.
 void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind) {
     // CLEAR paints nothing: keep the paper where it falls.
     b->noink = kind == 255;
     if (b->noink) return;
+    if (b->ink_set && b->ink_of[0] == r && b->ink_of[1] == g && b->ink_of[2] == bl && b->ink_of[3] == kind) return;
+    make_ink(b, r, g, bl, kind);
+    b->ink_set = 1;
+    b->ink_of[0] = r;
+    b->ink_of[1] = g;
+    b->ink_of[2] = bl;
+    b->ink_of[3] = kind;
+}
+
+static void make_ink(bitmap *b, int r, int g, int bl, int kind) {
     double lum = (3.0 * r + 2.0 * g + bl) / 1530.0;
     int m = step_of((1 - lum) * 16.2);
     if (lum < 1 && m == 0) m = 1;
