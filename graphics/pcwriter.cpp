@@ -43,6 +43,8 @@ static struct {
     colortyp d_curfill{G_BLACK};     // current fill colour
     int safnt = 0;                   // stand-by vector font, 0 until first needed
     int nbad = 0;                    // coordinates replaced in this picture
+    int color_set = 0;               // 1 once a colour record is in this picture
+    int color_was[4] = {0, 0, 0, 0}; // the values of the last colour record
     char abortmsg[300];              // message for a fatal write error
 } pw;
 
@@ -157,7 +159,11 @@ void path_stroke() { rec(PC_STROKE); }
 void path_fill() { rec(PC_FILL); }
 void path_newpath() { rec(PC_NEWPATH); }
 void path_setcolor(int r, int gr, int b, int kind) {
-    if (rec(PC_SETCOLOR)) { cell_int(r); cell_int(gr); cell_int(b); cell_int(kind); }
+    if (rec(PC_SETCOLOR)) {
+        cell_int(r); cell_int(gr); cell_int(b); cell_int(kind);
+        pw.color_set = 1;
+        pw.color_was[0] = r; pw.color_was[1] = gr; pw.color_was[2] = b; pw.color_was[3] = kind;
+    }
 }
 void path_int(int code) { rec(code); }
 void path_dashlen(float d) {
@@ -179,7 +185,15 @@ void path_box(double x1, double y1, double x2, double y2) {
     path_closepath();
 }
 
-static void setcolor(colortyp c) { path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]); }
+// The fill colour around a fill and the line colour after it: a record
+// that would set the colour in force is left out. (A colour the script
+// sets is always written: readers that join lines take it as a break.)
+static void setcolor(colortyp c) {
+    if (pw.color_set && pw.color_was[0] == c.b[2] && pw.color_was[1] == c.b[1] && pw.color_was[2] == c.b[0] &&
+        pw.color_was[3] == c.b[3])
+        return;
+    path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]);
+}
 
 // ---------------------------------------------------------------------------
 // Life
@@ -193,6 +207,7 @@ void d_open(double width, double height) {
     }
     pw.npath = 0;
     pw.nbad = 0;
+    pw.color_set = 0;
     pw.d_curcolor.l = G_BLACK;
     pw.d_curfill.l = G_BLACK;
     path_size(pw_narrow(width, "Page size"), pw_narrow(height, "Page size"));
@@ -349,7 +364,7 @@ void d_arcto(double x1, double y1, double x2, double y2, double r) { df_arcto(x1
 // ---------------------------------------------------------------------------
 void d_set_color(colortyp c) {
     pw.d_curcolor = c;
-    setcolor(c);
+    path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]);
 }
 
 void d_set_fill(colortyp c) { pw.d_curfill = c; }
