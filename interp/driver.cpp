@@ -20,6 +20,7 @@
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
 #include "interp/channels.h"
+#include "interp/eval.h"
 #include "interp/exec.h"
 #include "interp/vars.h"
 #include "text/font.h"
@@ -146,6 +147,7 @@ void expand_pcode(int n, int *capacity) {
 }
 
 void free_pcode(void) {
+    eval_forget_code();
     for (int i = 1; i <= ngpcode && gpcode != nullptr; i++) {
         if (gpcode[i] != nullptr) myfrees(gpcode[i], "gpcode");
         gpcode[i] = nullptr;
@@ -376,7 +378,10 @@ void qov_redraw(void) {
                 return;
             }
         }
-        for (int l = 1; l <= ngpcode && !abort_key(); l++) {
+        // The keyboard is polled every 256 lines; a signal's flag at once.
+        unsigned poll = 0;
+        for (int l = 1; l <= ngpcode; l++) {
+            if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
             this_line = l;
             if (trace_on) std::printf("Trace |%s\n", dr_line_text(l));
             if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);

@@ -406,7 +406,9 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     int start = s->start, end = s->end;
     if (qov_debug & 0x80) gprint("SUB CALL ----- startline %d   end %d \n", start, end);
     // The abort key (Escape, Ctrl-C) also stops a body that loops for ever.
-    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode && !abort_key(); line++) {
+    unsigned poll = 0;  // the keyboard every 256 lines, a signal's flag at once
+    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode; line++) {
+        if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
         if (qov_debug & 0x80) gprint("=Call do pcode, line %d ", line);
         int cp = 0;
         do_pcode(&line, gpcode[line], gplen[line], &cp);
