@@ -45,6 +45,7 @@ static struct {
     int nbad = 0;                    // coordinates replaced in this picture
     int color_set = 0;               // 1 once a colour record is in this picture
     int color_was[4] = {0, 0, 0, 0}; // the values of the last colour record
+    int last_code = 0;               // code of the last record written
     char abortmsg[300];              // message for a fatal write error
 } pw;
 
@@ -126,6 +127,7 @@ static bool rec(int32_t code) {
     if (!pw.dout) return false;
     path_alloc();
     cell_int(code);
+    pw.last_code = code;
     return true;
 }
 
@@ -158,7 +160,13 @@ void path_size(float w, float h) {
 void path_stroke() { rec(PC_STROKE); }
 void path_fill() { rec(PC_FILL); }
 void path_newpath() { rec(PC_NEWPATH); }
+// A colour record that would set the colour in force is left out, except
+// right after a direct line: readers that join direct lines into one line
+// take any other record as its end.
 void path_setcolor(int r, int gr, int b, int kind) {
+    if (pw.color_set && pw.last_code != PC_DLINE && pw.color_was[0] == r && pw.color_was[1] == gr &&
+        pw.color_was[2] == b && pw.color_was[3] == kind)
+        return;
     if (rec(PC_SETCOLOR)) {
         cell_int(r); cell_int(gr); cell_int(b); cell_int(kind);
         pw.color_set = 1;
@@ -185,15 +193,7 @@ void path_box(double x1, double y1, double x2, double y2) {
     path_closepath();
 }
 
-// The fill colour around a fill and the line colour after it: a record
-// that would set the colour in force is left out. (A colour the script
-// sets is always written: readers that join lines take it as a break.)
-static void setcolor(colortyp c) {
-    if (pw.color_set && pw.color_was[0] == c.b[2] && pw.color_was[1] == c.b[1] && pw.color_was[2] == c.b[0] &&
-        pw.color_was[3] == c.b[3])
-        return;
-    path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]);
-}
+static void setcolor(colortyp c) { path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]); }
 
 // ---------------------------------------------------------------------------
 // Life
@@ -208,6 +208,7 @@ void d_open(double width, double height) {
     pw.npath = 0;
     pw.nbad = 0;
     pw.color_set = 0;
+    pw.last_code = 0;
     pw.d_curcolor.l = G_BLACK;
     pw.d_curfill.l = G_BLACK;
     path_size(pw_narrow(width, "Page size"), pw_narrow(height, "Page size"));
@@ -364,7 +365,7 @@ void d_arcto(double x1, double y1, double x2, double y2, double r) { df_arcto(x1
 // ---------------------------------------------------------------------------
 void d_set_color(colortyp c) {
     pw.d_curcolor = c;
-    path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]);
+    setcolor(c);
 }
 
 void d_set_fill(colortyp c) { pw.d_curfill = c; }

@@ -66,8 +66,9 @@ TEST(GfxScripts, DrawingCommandsWriteTheirRecords) {
          // begin ends the run of lines; each end restores the point of its begin
          {{PC_MOVE, {2, 3}}, {PC_DLINE, {3, 3}}, {PC_MOVE, {3, 3}}, {PC_DLINE, {3, 4}},
           // grestore of the rotation sends the attributes again, then of the translation
+          // (its colour, in force already, only after the direct line)
           {PC_SETCOLOR, {0, 0, 0, 1}}, {PC_LWIDTH, {0}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}}, {PC_DASHLEN, {0.04}},
-          {PC_SETCOLOR, {0, 0, 0, 1}}, {PC_LWIDTH, {0}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}}, {PC_DASHLEN, {0.04}},
+          {PC_LWIDTH, {0}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}}, {PC_DASHLEN, {0.04}},
           {PC_MOVE, {0, 0}}, {PC_DLINE, {1, 1}}}},
         {"curve through points",
          "size 10 10\ncurve 1 0 1 1 1 0\n",
