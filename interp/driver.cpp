@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +72,24 @@ static struct {
     int stopped;                  // the abort key (Escape, Ctrl-C) ended the run
     // Source text of every compiled line, as compiled (an included line, or
     // a line joined with its continuation), so that messages and traces quote
-    // the line they are about; index = compiled line number.
-    std::vector<std::string> src_text;
+    // the line they are about; index = compiled line number. A line as it
+    // stands in the script is not copied: src_at[n] is then SRC_SCRIPT plus
+    // its script line number. Other texts lie back to back in src_chars,
+    // each ended by a NUL, and src_at[n] is where the text of line n starts
+    // (0, an empty text, for a line never noted).
+    std::vector<char> src_chars{'\0'};
+    std::vector<uint32_t> src_at;
+    size_t src_n;                 // 1 + the highest line noted
+    // Compiled lines lie back to back in blocks of PC_BLOCK cells (a longer
+    // line has a block of its own); in_block[n] says line n is in one.
+    std::vector<pcell *> blocks;
+    size_t block_left;            // cells free at the end of the last block
+    std::vector<bool> in_block;
 } dr;
+
+// Cells of a block of compiled lines (36 KB, under the size the allocator
+// reports as a lot of memory).
+static constexpr size_t PC_BLOCK = 9000;
 
 static char tk_empty[8];
 
@@ -149,12 +165,19 @@ void expand_pcode(int n, int *capacity) {
 void free_pcode(void) {
     eval_forget_code();
     for (int i = 1; i <= ngpcode && gpcode != nullptr; i++) {
-        if (gpcode[i] != nullptr) myfrees(gpcode[i], "gpcode");
+        bool in_block = (size_t)i < dr.in_block.size() && dr.in_block[(size_t)i];
+        if (gpcode[i] != nullptr && !in_block) myfrees(gpcode[i], "gpcode");
         gpcode[i] = nullptr;
         gplen[i] = 0;
     }
+    for (pcell *b : dr.blocks) myfrees(b, "gpcode block");
+    dr.blocks.clear();
+    dr.block_left = 0;
+    dr.in_block.clear();
     ngpcode = 0;
-    dr.src_text.clear();
+    dr.src_chars.assign(1, '\0');
+    dr.src_at.clear();
+    dr.src_n = 0;
     if (gpcode != nullptr) {
         myfrees(gpcode, "gpcode2");
         myfrees(gplen, "gplen");
@@ -174,7 +197,20 @@ static void store_line(const pcell *cells, int plen) {
         expand_pcode(2 * n, &gpcode_cap);
         ngerror = errors;
     }
-    pcell *p = (pcell *)myallocn(plen, (long)sizeof(pcell));
+    pcell *p;
+    bool in_block = (size_t)plen <= PC_BLOCK / 16;
+    if (in_block) {
+        if (dr.block_left < (size_t)plen) {
+            dr.blocks.push_back((pcell *)myalloc((long)(PC_BLOCK * sizeof(pcell))));
+            dr.block_left = PC_BLOCK;
+        }
+        p = dr.blocks.back() + (PC_BLOCK - dr.block_left);
+        dr.block_left -= (size_t)plen;
+    } else {
+        p = (pcell *)myallocn(plen, (long)sizeof(pcell));
+    }
+    if (dr.in_block.size() <= (size_t)n) dr.in_block.resize((size_t)n + 1 + (size_t)n / 2);
+    dr.in_block[(size_t)n] = in_block;
     std::memcpy(p, cells, sizeof(pcell) * (size_t)plen);
     gpcode[n] = p;
     gplen[n] = plen;
@@ -232,16 +268,38 @@ const char *dr_nextline(int *line_number) {
 const char *dr_source_file(void) { return dr.src_file.c_str(); }
 
 // Remember the text of the line about to be compiled as compiled line n.
+static constexpr uint32_t SRC_SCRIPT = 0x80000000u;
+
 static void note_text(int n, const char *text) {
     if (n < 1) return;
-    if ((int)dr.src_text.size() <= n) dr.src_text.resize((size_t)n + 1);
-    dr.src_text[(size_t)n] = text;
+    if (dr.src_at.size() <= (size_t)n) dr.src_at.resize((size_t)n + 1 + (size_t)n / 2, 0);
+    if ((size_t)n >= dr.src_n) dr.src_n = (size_t)n + 1;
+    // A line noted again (a refused line, every line of a bigfile) replaces
+    // its text when that is the last one kept.
+    uint32_t at = dr.src_at[(size_t)n];
+    if (at != 0 && !(at & SRC_SCRIPT) && std::strlen(&dr.src_chars[at]) + 1 + at == dr.src_chars.size())
+        dr.src_chars.resize(at);
+    dr.src_at[(size_t)n] = 0;
+    // The line as the script holds it: its number is enough.
+    int k = dr.src_line;
+    if (dr.src_file == input_file && k >= 1 && k <= ngtxt && (uint32_t)k < SRC_SCRIPT &&
+        std::strcmp(line(k), text) == 0) {
+        dr.src_at[(size_t)n] = SRC_SCRIPT | (uint32_t)k;
+        return;
+    }
+    size_t len = std::strlen(text) + 1;
+    if (dr.src_chars.size() + len >= SRC_SCRIPT) return;  // 2 GB of other texts: no more are kept
+    dr.src_at[(size_t)n] = (uint32_t)dr.src_chars.size();
+    dr.src_chars.insert(dr.src_chars.end(), text, text + len);
 }
 
 void dr_note_text(int n, const char *text) { note_text(n, text); }
 
 const char *dr_line_text(int n) {
-    if (n >= 1 && n < (int)dr.src_text.size()) return dr.src_text[(size_t)n].c_str();
+    if (n >= 1 && (size_t)n < dr.src_n) {
+        uint32_t at = dr.src_at[(size_t)n];
+        return (at & SRC_SCRIPT) ? line((int)(at & ~SRC_SCRIPT)) : &dr.src_chars[at];
+    }
     return line(n);
 }
 int dr_source_line(void) { return dr.src_line; }
