@@ -207,7 +207,26 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
     if (x2 > b->nx) x2 = b->nx;
     if (x1 > x2) return;
     unsigned char *row = pixel_row(b, y);
-    for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
+    if (b->iscolor || x2 - x1 < 16) {
+        for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
+        return;
+    }
+    // Monochrome: whole bytes at a time. The ink row repeats every 16 dots,
+    // so the bytes of the row alternate between two values (a set bit is
+    // paper, as put_ink leaves it).
+    const unsigned char *ink = b->ink[y & 15];
+    unsigned char pat[2] = {0, 0};
+    for (int j = 0; j < 16; j++)
+        if (ink[j]) pat[j >> 3] |= (unsigned char)(1u << (j & 7));
+    int k1 = x1 >> 3, k2 = x2 >> 3;
+    unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
+    auto put = [&](int k, unsigned char mask) {
+        unsigned char v = pat[k & 1];
+        row[k] = (unsigned char)((row[k] & ~mask) | (v & mask));
+    };
+    put(k1, first);
+    for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
+    put(k2, last);
 }
 
 int bmp_getpixel(bitmap *b, int x, int y) {

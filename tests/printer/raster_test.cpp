@@ -4,6 +4,7 @@
 #include "printer/raster.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -236,6 +237,29 @@ TEST(Raster, SolidLinesPaintAsTheGeneralWalk) {
             bmp_close(c);
         }
     }
+}
+
+// Long spans are painted a byte at a time: the same dots as one at a time.
+TEST(Raster, SpansPaintAsDotByDot) {
+    unsigned seed = 99;
+    auto rnd = [&](int n) { seed = seed * 1103515245u + 12345u; return (int)((seed >> 8) % (unsigned)n); };
+    bitmap *a = bmp_open(300, 40, 0, 0), *d = bmp_open(300, 40, 0, 0);
+    for (int k = 0; k < 400; k++) {
+        // greys (4-dot cells) and hatches (16-dot rows)
+        int r = rnd(256), g = rnd(256), bl = rnd(256), kind = 1;
+        if (k % 2) r = 5, g = (int[]){0, 16, 32, 64}[rnd(4)], bl = (int[]){16, 32, 64, 96}[rnd(4)], kind = 2;
+        int y = rnd(42) - 1, x1 = rnd(340) - 20, x2 = x1 + rnd(120);
+        if (x1 == -2 || x2 == -2) continue;  // the mark of a broken span: not painted
+        bmp_setcolor(a, r, g, bl, kind);
+        bmp_setcolor(d, r, g, bl, kind);
+        bmp_paintrange(a, y, x1, x2);
+        for (int x = std::max(x1, 0); x <= std::min(x2, d->nx); x++) bmp_pixel(d, x, y);
+    }
+    for (int y = 0; y <= 41; y++)
+        ASSERT_EQ(std::vector<unsigned char>(bmp_row(a, y), bmp_row(a, y) + a->rowlen),
+                  std::vector<unsigned char>(bmp_row(d, y), bmp_row(d, y) + d->rowlen)) << "row " << y;
+    bmp_close(a);
+    bmp_close(d);
 }
 
 TEST(Raster, TooLargeRasterIsRefused) {
