@@ -98,6 +98,7 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
     b->lstyle_dotlen = 1;
     b->lstyle_dotpix = 0;
     std::memset(b->ink, 0, sizeof b->ink);
+    std::memset(b->ink_bytes, 0, sizeof b->ink_bytes);
     b->cache_row = nullptr;
     b->cache_y = -1;
     return b;
@@ -207,23 +208,22 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
     if (x2 > b->nx) x2 = b->nx;
     if (x1 > x2) return;
     unsigned char *row = pixel_row(b, y);
-    if (b->iscolor || x2 - x1 < 16) {
+    if (b->iscolor) {
         for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
         return;
     }
     // Monochrome: whole bytes at a time. The ink row repeats every 16 dots,
-    // so the bytes of the row alternate between two values (a set bit is
-    // paper, as put_ink leaves it).
-    const unsigned char *ink = b->ink[y & 15];
-    unsigned char pat[2] = {0, 0};
-    for (int j = 0; j < 16; j++)
-        if (ink[j]) pat[j >> 3] |= (unsigned char)(1u << (j & 7));
+    // so the bytes of the row alternate between two values.
+    const unsigned char *pat = b->ink_bytes[y & 15];
     int k1 = x1 >> 3, k2 = x2 >> 3;
     unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
     auto put = [&](int k, unsigned char mask) {
-        unsigned char v = pat[k & 1];
-        row[k] = (unsigned char)((row[k] & ~mask) | (v & mask));
+        row[k] = (unsigned char)((row[k] & ~mask) | (pat[k & 1] & mask));
     };
+    if (k1 == k2) {
+        put(k1, first & last);
+        return;
+    }
     put(k1, first);
     for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
     put(k2, last);
@@ -475,9 +475,23 @@ void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x
 // Ink
 // ---------------------------------------------------------------------------
 
+// The ink rows as monochrome bytes (a set bit is paper, as put_ink leaves it).
+static void ink_to_bytes(bitmap *b) {
+    for (int y = 0; y < 16; y++) {
+        unsigned char lo = 0, hi = 0;
+        for (int j = 0; j < 8; j++) {
+            if (b->ink[y][j]) lo |= (unsigned char)(1u << j);
+            if (b->ink[y][j + 8]) hi |= (unsigned char)(1u << j);
+        }
+        b->ink_bytes[y][0] = lo;
+        b->ink_bytes[y][1] = hi;
+    }
+}
+
 void bmp_color(bitmap *b, int v) {
     std::memset(b->ink, v & 15, sizeof b->ink);
     b->ink_set = 0;
+    ink_to_bytes(b);
 }
 
 void bmp_ink4(bitmap *b, unsigned word, int v) {
@@ -485,12 +499,14 @@ void bmp_ink4(bitmap *b, unsigned word, int v) {
         for (int x = 0; x < 16; x++)
             b->ink[y][x] = (unsigned char)((((word >> (4 * (y & 3))) >> (x & 3)) & 1) ? v : 15);
     b->ink_set = 0;
+    ink_to_bytes(b);
 }
 
 void bmp_ink16(bitmap *b, const unsigned short *pattern, int v) {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) b->ink[y][x] = (unsigned char)(((pattern[y] >> (15 - x)) & 1) ? v : 15);
     b->ink_set = 0;
+    ink_to_bytes(b);
 }
 
 static int step_of(double f) {

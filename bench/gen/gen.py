@@ -16,6 +16,7 @@ LCG and are printed with fixed formats, so reruns give identical bytes.
 Writes:
   script_1e5.qov, script_1e6.qov  assignments mixed with drawing commands
   bigfile_1e6.qov + big_1e6.lines  the same 10^6 lines run through `bigfile`
+  loopsin_1e7.qov/.lua (and 1e6)   the loop x = x+sin(i)*2, and the same in Lua 5.4
   loop_1e7.qov, loop_1e6.qov/.gp   a 10^7 (10^6) iteration loop: expressions, built-in
                                    functions and a user subroutine (gnuplot: a
                                    user function in a `do for` loop)
@@ -175,10 +176,33 @@ plot X using (X[$1]):(Y[$1]) with lines lt 1 lw 1
 """
 
 
+# The plain loop of the interpreter comparison, and the same in Lua.
+LOOPSIN_QOV = """\
+size 5 5
+x = 0
+for i = 1 to %(n)d
+  x = x+sin(i)*2
+next i
+amove 1 1
+write x
+"""
+
+LOOPSIN_LUA = """\
+local x = 0
+for i = 1, %(n)d do
+  x = x + math.sin(i) * 2
+end
+print(x)
+"""
+
+
 def gen_loops(out, quick):
     n = 10 ** 6 if quick else 10 ** 7
     write(os.path.join(out, "loop_1e7.qov"), [LOOP_QOV % {"n": n}])
     write(os.path.join(out, "loop_1e7.gp"), [LOOP_GP % {"n": n, "tag": "1e7"}])
+    for tag, m in (("1e6", 10 ** 6), ("1e7", 10 ** 7)):
+        write(os.path.join(out, "loopsin_%s.qov" % tag), [LOOPSIN_QOV % {"n": m}])
+        write(os.path.join(out, "loopsin_%s.lua" % tag), [LOOPSIN_LUA % {"n": m}])
     # gnuplot takes about 4 s per 10^6 iterations: the side-by-side case is 10^6
     write(os.path.join(out, "loop_1e6.qov"), [LOOP_QOV % {"n": 10 ** 6}])
     write(os.path.join(out, "loop_1e6.gp"), [LOOP_GP % {"n": 10 ** 6, "tag": "1e6"}])
