@@ -99,6 +99,7 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
     b->lstyle_dotpix = 0;
     std::memset(b->ink, 0, sizeof b->ink);
     std::memset(b->ink_bytes, 0, sizeof b->ink_bytes);
+    b->ink_black = 1;
     b->cache_row = nullptr;
     b->cache_y = -1;
     return b;
@@ -325,6 +326,36 @@ static inline void put_dot(bitmap *b, unsigned char *row, int x, int y) {
     }
 }
 
+// A 1-dot line of plain black ink on a monochrome raster: each dot clears
+// its bit; the byte and the bit are stepped with the dot.
+static void line_black_1(bitmap *b, int x, int y, int sx, int sy, int xmajor, int major, int minor) {
+    const ptrdiff_t step = sy * (ptrdiff_t)b->rowlen;
+    unsigned char *p = b->plain.data() + (ptrdiff_t)y * b->rowlen + (x >> 3);
+    unsigned bit = 1u << (x & 7);
+    int err = 0;
+    auto step_x = [&]() {
+        if (sx > 0) {
+            bit <<= 1;
+            if (bit == 0x100) bit = 1, p++;
+        } else {
+            bit >>= 1;
+            if (bit == 0) bit = 0x80, p--;
+        }
+    };
+    *p &= (unsigned char)~bit;
+    for (int i = 1; i <= major; i++) {
+        err += minor;
+        if (err >= major) {
+            err -= major;
+            if (xmajor) p += step;
+            else step_x();
+        }
+        if (xmajor) step_x();
+        else p += step;
+        *p &= (unsigned char)~bit;
+    }
+}
+
 template <bool colour>
 static void line_solid(bitmap *b, int x, int y, int sx, int sy, int xmajor, int major, int minor, int half) {
     const ptrdiff_t rl = b->rowlen;
@@ -397,6 +428,7 @@ void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
     if (!b->compress && !b->clipping && style_solid(b)) {
         if (!b->noink) {
             if (b->iscolor) line_solid<true>(b, x, y, sx, sy, xmajor, major, minor, half);
+            else if (half == 0 && b->ink_black) line_black_1(b, x, y, sx, sy, xmajor, major, minor);
             else line_solid<false>(b, x, y, sx, sy, xmajor, major, minor, half);
         }
         style_advance(b, (long long)major + 1);
@@ -477,6 +509,7 @@ void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x
 
 // The ink rows as monochrome bytes (a set bit is paper, as put_ink leaves it).
 static void ink_to_bytes(bitmap *b) {
+    bool black = true;
     for (int y = 0; y < 16; y++) {
         unsigned char lo = 0, hi = 0;
         for (int j = 0; j < 8; j++) {
@@ -485,7 +518,9 @@ static void ink_to_bytes(bitmap *b) {
         }
         b->ink_bytes[y][0] = lo;
         b->ink_bytes[y][1] = hi;
+        black = black && lo == 0 && hi == 0;
     }
+    b->ink_black = black;
 }
 
 void bmp_color(bitmap *b, int v) {

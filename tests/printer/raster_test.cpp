@@ -213,6 +213,7 @@ TEST(Raster, SolidLinesPaintAsTheGeneralWalk) {
                 if (k % 7 == 0) y2 = y1;
                 if (k % 11 == 0) x2 = x1;
                 int r = rnd(256), g = rnd(256), bl = rnd(256);
+                if (k % 3 == 0) r = g = bl = 0;  // black: a path of its own
                 for (bitmap *b : {p, c}) {
                     if (k == 0) bmp_lstyle(b, st.word, st.dotlen);
                     bmp_setcolor(b, r, g, bl, 1);
