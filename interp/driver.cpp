@@ -194,7 +194,7 @@ static void store_line(const pcell *cells, int plen) {
         // Growing the table may report a large request; that is no fault of
         // the script and must not make the driver ask whether to give up.
         int errors = ngerror;
-        expand_pcode(2 * n, &gpcode_cap);
+        expand_pcode(n + n / 4 + 16, &gpcode_cap);
         ngerror = errors;
     }
     pcell *p;
@@ -209,7 +209,7 @@ static void store_line(const pcell *cells, int plen) {
     } else {
         p = (pcell *)myallocn(plen, (long)sizeof(pcell));
     }
-    if (dr.in_block.size() <= (size_t)n) dr.in_block.resize((size_t)n + 1 + (size_t)n / 2);
+    if (dr.in_block.size() <= (size_t)n) dr.in_block.resize((size_t)n + 1);
     dr.in_block[(size_t)n] = in_block;
     std::memcpy(p, cells, sizeof(pcell) * (size_t)plen);
     gpcode[n] = p;
@@ -272,7 +272,11 @@ static constexpr uint32_t SRC_SCRIPT = 0x80000000u;
 
 static void note_text(int n, const char *text) {
     if (n < 1) return;
-    if (dr.src_at.size() <= (size_t)n) dr.src_at.resize((size_t)n + 1 + (size_t)n / 2, 0);
+    if (dr.src_at.size() <= (size_t)n) {
+        // grown by a quarter, not doubled: a table entry for every line
+        if (dr.src_at.capacity() <= (size_t)n) dr.src_at.reserve((size_t)n + 1 + (size_t)n / 4);
+        dr.src_at.resize((size_t)n + 1, 0);
+    }
     if ((size_t)n >= dr.src_n) dr.src_n = (size_t)n + 1;
     // A line noted again (a refused line, every line of a bigfile) replaces
     // its text when that is the last one kept.
