@@ -208,7 +208,8 @@ TEST(Raster, SolidLinesPaintAsTheGeneralWalk) {
             bitmap *p = bmp_open(160, 120, 0, colour);
             bitmap *c = bmp_open(160, 120, 1, colour);
             for (int k = 0; k < 60; k++) {
-                int w = (int[]){0, 1, 2, 5}[k % 4];
+                static const int widths[] = {0, 1, 2, 5};
+                int w = widths[k % 4];
                 int x1 = rnd(200) - 20, y1 = rnd(160) - 20, x2 = rnd(200) - 20, y2 = rnd(160) - 20;
                 if (k % 7 == 0) y2 = y1;
                 if (k % 11 == 0) x2 = x1;
@@ -248,7 +249,8 @@ TEST(Raster, SpansPaintAsDotByDot) {
     for (int k = 0; k < 400; k++) {
         // greys (4-dot cells) and hatches (16-dot rows)
         int r = rnd(256), g = rnd(256), bl = rnd(256), kind = 1;
-        if (k % 2) r = 5, g = (int[]){0, 16, 32, 64}[rnd(4)], bl = (int[]){16, 32, 64, 96}[rnd(4)], kind = 2;
+        static const int gs[] = {0, 16, 32, 64}, bls[] = {16, 32, 64, 96};
+        if (k % 2) r = 5, g = gs[rnd(4)], bl = bls[rnd(4)], kind = 2;
         int y = rnd(42) - 1, x1 = rnd(340) - 20, x2 = x1 + rnd(120);
         if (x1 == -2 || x2 == -2) continue;  // the mark of a broken span: not painted
         bmp_setcolor(a, r, g, bl, kind);
