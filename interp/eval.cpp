@@ -172,6 +172,30 @@ struct ev_run {
 
 static void eval_block(const pcell *pcode, int c, int end, ev_run &r, int *rtype);
 
+// A numeric binary operator on a and b, for the item loop and the decoded
+// form alike. Division by zero is reported and gives a.
+static inline double num_binop(int op, double a, double b) {
+    switch (op) {
+    case OP_ADD: return a + b;
+    case OP_SUB: return a - b;
+    case OP_MUL: return a * b;
+    case OP_DIV:
+        if (b != 0) return a / b;
+        gprint("Divide by zero %g %g \n", a, b);
+        return a;
+    case OP_POW: return std::pow(a, b);
+    case OP_EQ: return a == b;
+    case OP_LT: return a < b;
+    case OP_LE: return a <= b;
+    case OP_GT: return a > b;
+    case OP_GE: return a >= b;
+    case OP_NE: return a != b;
+    case OP_AND: return a != 0 && b != 0;
+    case OP_OR: return a != 0 || b != 0;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Numeric expressions decoded once
 // ---------------------------------------------------------------------------
@@ -282,25 +306,7 @@ static double fe_run(const fe_entry &e) {
         case FS_NUM: st[++top] = s.num; break;
         case FS_VAR: var_get(s.var, &st[++top]); break;
         case FS_OP: {
-            double b = st[top], a = st[top - 1], v = 0;
-            switch (s.op) {
-            case OP_ADD: v = a + b; break;
-            case OP_SUB: v = a - b; break;
-            case OP_MUL: v = a * b; break;
-            case OP_DIV:
-                if (b != 0) v = a / b;
-                else { gprint("Divide by zero %g %g \n", a, b); v = a; }
-                break;
-            case OP_POW: v = std::pow(a, b); break;
-            case OP_EQ: v = a == b; break;
-            case OP_LT: v = a < b; break;
-            case OP_LE: v = a <= b; break;
-            case OP_GT: v = a > b; break;
-            case OP_GE: v = a >= b; break;
-            case OP_NE: v = a != b; break;
-            case OP_AND: v = (a != 0 && b != 0); break;
-            case OP_OR: v = (a != 0 || b != 0); break;
-            }
+            double v = num_binop(s.op, st[top - 1], st[top]);
             st[--top] = v;
             break;
         }
@@ -555,25 +561,7 @@ static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype
         // Numeric binary operators.
         if (code > EX_OP && code <= EX_OP + OP_LAST) {
             if (!have(2)) break;
-            double b = stk[nstk], a = stk[nstk - 1], v = 0;
-            switch (code - EX_OP) {
-            case OP_ADD: v = a + b; break;
-            case OP_SUB: v = a - b; break;
-            case OP_MUL: v = a * b; break;
-            case OP_DIV:
-                if (b != 0) v = a / b;
-                else { gprint("Divide by zero %g %g \n", a, b); v = a; }
-                break;
-            case OP_POW: v = std::pow(a, b); break;
-            case OP_EQ: v = a == b; break;
-            case OP_LT: v = a < b; break;
-            case OP_LE: v = a <= b; break;
-            case OP_GT: v = a > b; break;
-            case OP_GE: v = a >= b; break;
-            case OP_NE: v = a != b; break;
-            case OP_AND: v = (a != 0 && b != 0); break;
-            case OP_OR: v = (a != 0 || b != 0); break;
-            }
+            double v = num_binop(code - EX_OP, stk[nstk - 1], stk[nstk]);
             nstk--;
             stk[nstk] = v;
             setdstr(&sstk[nstk], nullptr);

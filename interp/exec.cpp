@@ -131,6 +131,18 @@ static void loop_push(int line, double step) {
     ex.loopstep[ex.nloop] = step;
 }
 
+// One step of the innermost loop: its variable idx goes on by the loop's
+// step; 1 while it has not passed limit (0 too when it is not a number).
+static int for_step(int idx, double limit) {
+    double step = ex.loopstep[ex.nloop];
+    double v = 0;
+    var_get(idx, &v);
+    v += step;
+    var_set(idx, v);
+    if (qov_debug & 16) gprint("got back %f \n", v);
+    return !((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v));
+}
+
 // for: variable index, E from, E limit, step area (1 slot) and its argument.
 static void do_for(int *line, pcell *cells, int ncells, int *cp) {
     int idx = cell_at(cells, ncells, (*cp)++);
@@ -151,13 +163,7 @@ static void do_for(int *line, pcell *cells, int ncells, int *cp) {
     } else {
         exec_num(cells, ncells, cp);  // from: evaluated and ignored
         double limit = exec_num(cells, ncells, cp);
-        double step = ex.loopstep[ex.nloop];
-        double v = 0;
-        var_get(idx, &v);
-        v += step;
-        var_set(idx, v);
-        if (qov_debug & 16) gprint("got back %f \n", v);
-        if ((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v)) {
+        if (!for_step(idx, limit)) {
             ex.for_skip = 1;
             ex.for_level = 0;
             ex.nloop--;
@@ -184,13 +190,7 @@ static int for_next(int for_line, pcell *cells, int ncells) {
     this_line = for_line;  // messages of the limit name the for line
     double limit = exec_num(cells, ncells, &cp);
     this_line = was;
-    double step = ex.loopstep[ex.nloop];
-    double v = 0;
-    var_get(idx, &v);
-    v += step;
-    var_set(idx, v);
-    if (qov_debug & 16) gprint("got back %f \n", v);
-    if ((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v)) {
+    if (!for_step(idx, limit)) {
         ex.nloop--;
         return 0;
     }
