@@ -30,7 +30,7 @@
 #include "frontend/polish.h"
 #include "interp/driver.h"
 #include "interp/eval.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "interp/vars.h"
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include "graph/plot.h"
 #include "interp/driver.h"
 #include "interp/eval.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "platform/memfree.h"
 #include "text/font.h"
 #include "text/tex.h"

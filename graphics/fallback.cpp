@@ -2,6 +2,7 @@
 // cubic Béziers through the graphics core: arcs, rounded corners, circles and
 // box outlines. They keep no state; the core updates the current point, the
 // line run and the bounds as for any other drawing.
+#include "base/util.h"
 #include "graphics/device.h"
 
 #include <cmath>

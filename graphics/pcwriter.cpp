@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
@@ -300,6 +301,9 @@ void d_tidyup() {
     std::printf("AARRRrrrrgg,  watch out I'm dying!!!\n");
     std::fflush(stdout);
 }
+
+// The device has the last words of a fatal stop.
+static const bool d_hooked = (base_hooks.abort_tidy = d_tidyup, true);
 
 void d_clear() {}
 void d_flush() {}

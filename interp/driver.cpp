@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/hooks.h"
+#include "base/util.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "frontend/token.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "frontend/passt.h"
 #include "frontend/qualifiers.h"
 #include "graphics/device.h"
@@ -31,15 +33,6 @@
 #include "platform/outfile.h"
 #include "platform/memfree.h"
 #include "platform/term.h"
-
-int trace_on = 0;
-int ask_debug = 0;
-int qov_debug = 0;
-int call_menu = 0;
-int dev_font = 0;
-int drawit = 0;
-int gotfile = 0;
-int noscreenio = 1;
 
 pcell **gpcode = nullptr;
 int *gplen = nullptr;
@@ -85,44 +78,6 @@ static struct {
 static char tk_empty[8];
 
 // ----- helpers -----
-
-void ncpy(char *dst, const char *src, int n) {
-    std::strncpy(dst, src, (size_t)n);
-    dst[n] = 0;
-}
-
-void ncat(char *dst, const char *src, int n) {
-    size_t l = std::strlen(dst);
-    size_t k = 0;
-    while (k < (size_t)n && src[k] != 0) k++;
-    std::memcpy(dst + l, src, k);
-    dst[l + k] = 0;
-}
-
-void mystrcpy(char **slot, const char *s) {
-    if (*slot != nullptr) myfree(*slot);
-    *slot = sdup(s);
-}
-
-void polar_xy(double r, double angle, double *x, double *y) {
-    *x = r * std::cos(angle * 3.14159265 / 180);
-    *y = r * std::sin(angle * 3.14159265 / 180);
-}
-
-void xy_polar(double dx, double dy, double *r, double *angle) {
-    if (dx == 0 && dy == 0) {
-        gprint("Cannot work out angle of zero length vector\n");
-        return;
-    }
-    *r = std::sqrt(dx * dx + dy * dy);
-    if (dx != 0) *angle = std::atan2(dy, dx) * 180 / M_PI;
-    else *angle = dy > 0 ? 90 : -90;
-}
-
-double myatan2(double y, double x) {
-    if (x == 0 && y == 0) return 0;
-    return std::atan2(y, x);
-}
 
 void showpcode(const pcell *cells) {
     std::printf("GP> ");
@@ -611,3 +566,36 @@ int qov_main(int argc, char **argv) {
     std::fflush(stdout);
     return status;
 }
+
+// ----- the fatal stop -----
+
+// What qov_abort does after the device's last words when the program ends:
+// the picture drawn so far is kept, and the last line says it is
+// incomplete; after a signal the older out.dvi is left as it was.
+static void dr_abort_finish(const char *message) {
+    d_abort(!qov_abort_discard);
+    scr_delay();
+    dont_clear = 1;
+    if (!noscreenio) {
+        scr_norm();
+        if (plat_stdout_tty()) std::fputs("\033[r\033[2J\033[H", stdout);
+    }
+    std::printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
+    std::snprintf(input_file, sizeof input_file, "abort.qov");
+    text_save();
+    std::printf("File is now saved (hopefully)\n");
+    if (std::strstr(message, "alloc") != nullptr || std::strstr(message, "Init") != nullptr) {
+        std::printf("\nQOV is short of memory!!\n\n");
+        std::printf("If you are using very large datasets you should try\n");
+        std::printf("the BIGFILE option, otherwise you probably have too\n");
+        std::printf("many memory resident programs on your pc and to make QOV work\n");
+        std::printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
+        std::printf("\n  (make coppies of these files before altering them)\n");
+    }
+    d_report("");
+    scr_end();
+}
+
+// The driver's hooks: the text a message quotes, and the end of a fatal stop.
+static const bool dr_hooked = (base_hooks.line_text = dr_line_text,
+                               base_hooks.abort_finish = dr_abort_finish, true);

@@ -5,17 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/options.h"
 #include "frontend/pcode.h"
-
-// Option flags set from the command line.
-extern int trace_on;    // /TRACE: echo every source line while compiling and running
-extern int ask_debug;   // /DEBUG: ask for qov_debug and trace_on before running
-extern int qov_debug;   // bit mask of diagnostic traces
-extern int call_menu;   // /MENU
-extern int dev_font;    // /FONT
-extern int drawit;      // /DRAW...
-extern int gotfile;     // a script name was given
-extern int noscreenio;  // 1: messages go to standard output
 
 // Compiled lines, indexed from 1 (gpcode[i] holds gplen[i] cells).
 extern pcell **gpcode;
@@ -70,11 +61,4 @@ void dr_line_where(int n, const char **file, int *line_no);
 // Record text as the source of compiled line n (the big-file runner's lines).
 void dr_note_text(int n, const char *text);
 
-// Bounded string copies and geometry helpers.
-void ncpy(char *dst, const char *src, int n);   // at most n chars, dst[n] = 0
-void ncat(char *dst, const char *src, int n);   // append at most n chars
-void mystrcpy(char **slot, const char *s);      // replace a heap string
-void polar_xy(double r, double angle, double *x, double *y);
-void xy_polar(double dx, double dy, double *r, double *angle);
-double myatan2(double y, double x);
 void showpcode(const pcell *cells);

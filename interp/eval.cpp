@@ -38,13 +38,14 @@
 #include <ctime>
 #include <string>
 
+#include "base/util.h"
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
 #include "interp/channels.h"
 #include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "graph/graph.h"
 #include "interp/vars.h"
 #include "text/font.h"

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/util.h"
 #include "console/console.h"
 #include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 double return_value = 0;
 

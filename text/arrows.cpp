@@ -2,6 +2,7 @@
 // filled in path mode; open heads are two short barbs.
 #include <cmath>
 
+#include "base/util.h"
 #include "graphics/graphics.h"
 #include "interp/driver.h"
 #include "interp/exec.h"

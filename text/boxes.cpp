@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/util.h"
 #include "console/console.h"
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"

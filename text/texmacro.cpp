@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "platform/instdir.h"
 #include "platform/outfile.h"
 #include "text/utf8.h"

@@ -7,7 +7,7 @@
 #include "frontend/keywords.h"
 #include "graphics/graphics.h"
 #include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "text/font.h"
 #include "text/utf8.h"
 

@@ -11,7 +11,7 @@
 
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "platform/instdir.h"
 
 std::jmp_buf fz_exit_jmp;

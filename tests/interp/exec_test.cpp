@@ -15,7 +15,7 @@
 #include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "interp/vars.h"
 
 namespace {
