@@ -1,11 +1,11 @@
 // pcwriter.cpp: the path-code writer, the one output device of dviqov. It
-// turns device operations into records of out.dvi (graphics/pathcode.h),
+// turns device operations into records of out.dvi (pathcode/pathcode.h),
 // converting user coordinates with the current matrix, and keeps them in a
 // small buffer that is appended to the file in blocks (through a stream
 // buffer of 1 MB). out.dvi is written by the output rule of
 // platform/outfile.h, so it is replaced only when the picture is done.
 #include "graphics/device.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "tests/support/run.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "console/console.h"
 #include "interp/driver.h"
 #include "interp/eval.h"

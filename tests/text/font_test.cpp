@@ -1,7 +1,7 @@
 // The font table, metric loader and vector character drawer on small
 // hand-made font files in a scratch folder.
 #include "graphics/graphics.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "interp/driver.h"
 #include "tests/support/run.h"
 #include "text/font.h"
