@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "interp/driver.h"
 
 void df_arc(double r, double t1, double t2, double cx, double cy) {
     if (t2 < t1) t2 += 360;

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "graphics/device.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "text/font.h"
 #include "text/tex.h"
 

@@ -16,7 +16,7 @@
 #include "base/hooks.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "platform/outfile.h"
 #include "text/font.h"
 

@@ -25,6 +25,7 @@
 #include "graphics/graphics.h"
 #include "interp/channels.h"
 #include "interp/exec.h"
+#include "interp/lines.h"
 #include "interp/vars.h"
 #include "text/font.h"
 #include "text/boxes.h"
@@ -33,11 +34,6 @@
 #include "platform/outfile.h"
 #include "platform/memfree.h"
 #include "platform/term.h"
-
-pcell **gpcode = nullptr;
-int *gplen = nullptr;
-int ngpcode = 0;
-int gpcode_cap = 0;
 
 FILE *incptr[DR_MAXINC + 1];
 int ninc = 0;
@@ -56,7 +52,6 @@ static struct {
     char xinbuff[DR_MAXLINE + 1];
     pcell pcode[PCODE_MAX];
     int tk_used;                  // highest tk entry written by the last line
-    int alloc;                    // entries allocated in gpcode/gplen
     std::string inc_name[DR_MAXINC + 1];
     int inc_line[DR_MAXINC + 1];
     std::string cur;              // text of the line last handed out
@@ -68,11 +63,6 @@ static struct {
     int abandoned;                // the user chose not to run after messages
     int stopped;                  // the abort key (Escape, Ctrl-C) ended the run
     int failed;                   // data was lost or input refused (dr_fail): status 1
-    // Source text of every compiled line, as compiled (an included line, or
-    // a line joined with its continuation), so that messages and traces quote
-    // the line they are about; index = compiled line number.
-    std::vector<std::string> src_text;
-    std::vector<std::pair<std::string, int>> src_where;   // file and line of each
 } dr;
 
 static char tk_empty[8];
@@ -87,49 +77,9 @@ void showpcode(const pcell *cells) {
 
 // ----- compiled lines -----
 
-void expand_pcode(int n, int *capacity) {
-    if (n < 1) n = 1;
-    int entries = n + 10;
-    if (entries <= dr.alloc) {
-        *capacity = n + 1;
-        return;
-    }
-    pcell **np = (pcell **)myallocn(entries, (long)sizeof(pcell *));
-    int *nl = (int *)myallocn(entries, (long)sizeof(int));
-    if (gpcode != nullptr) {
-        std::memcpy(np, gpcode, sizeof(pcell *) * (size_t)dr.alloc);
-        std::memcpy(nl, gplen, sizeof(int) * (size_t)dr.alloc);
-        myfrees(gpcode, "gpcode2");
-        myfrees(gplen, "gplen");
-    }
-    gpcode = np;
-    gplen = nl;
-    dr.alloc = entries;
-    *capacity = n + 1;
-}
-
-void free_pcode(void) {
-    for (int i = 1; i <= ngpcode && gpcode != nullptr; i++) {
-        if (gpcode[i] != nullptr) myfrees(gpcode[i], "gpcode");
-        gpcode[i] = nullptr;
-        gplen[i] = 0;
-    }
-    ngpcode = 0;
-    dr.src_text.clear();
-    dr.src_where.clear();
-    if (gpcode != nullptr) {
-        myfrees(gpcode, "gpcode2");
-        myfrees(gplen, "gplen");
-    }
-    gpcode = nullptr;
-    gplen = nullptr;
-    dr.alloc = 0;
-    gpcode_cap = 0;
-}
-
 static void store_line(const pcell *cells, int plen) {
     int n = ngpcode + 1;
-    if (n >= dr.alloc) {
+    if (n >= lines_allocated()) {
         // Growing the table may report a large request; that is no fault of
         // the script and must not make the driver ask whether to give up.
         int errors = ngerror;
@@ -195,29 +145,11 @@ const char *dr_source_file(void) { return dr.src_file.c_str(); }
 
 // Remember the text of the line about to be compiled as compiled line n.
 static void note_text(int n, const char *text) {
-    if (n < 1) return;
-    if ((int)dr.src_text.size() <= n) dr.src_text.resize((size_t)n + 1);
-    dr.src_text[(size_t)n] = text;
-    if ((int)dr.src_where.size() <= n) dr.src_where.resize((size_t)n + 1);
-    dr.src_where[(size_t)n] = {dr.src_file, dr.src_line};
-}
-
-void dr_line_where(int n, const char **file, int *line_no) {
-    if (n >= 1 && n < (int)dr.src_where.size() && !dr.src_where[(size_t)n].first.empty()) {
-        *file = dr.src_where[(size_t)n].first.c_str();
-        *line_no = dr.src_where[(size_t)n].second;
-    } else {
-        *file = input_file;
-        *line_no = n;
-    }
+    lines_note(n, text, dr.src_file.c_str(), dr.src_line);
 }
 
 void dr_note_text(int n, const char *text) { note_text(n, text); }
 
-const char *dr_line_text(int n) {
-    if (n >= 1 && n < (int)dr.src_text.size()) return dr.src_text[(size_t)n].c_str();
-    return line(n);
-}
 int dr_source_line(void) { return dr.src_line; }
 
 static int is_folder(FILE *f) {
@@ -596,6 +528,5 @@ static void dr_abort_finish(const char *message) {
     scr_end();
 }
 
-// The driver's hooks: the text a message quotes, and the end of a fatal stop.
-static const bool dr_hooked = (base_hooks.line_text = dr_line_text,
-                               base_hooks.abort_finish = dr_abort_finish, true);
+// The driver ends a fatal stop.
+static const bool dr_hooked = (base_hooks.abort_finish = dr_abort_finish, true);

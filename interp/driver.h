@@ -7,12 +7,7 @@
 
 #include "base/options.h"
 #include "frontend/pcode.h"
-
-// Compiled lines, indexed from 1 (gpcode[i] holds gplen[i] cells).
-extern pcell **gpcode;
-extern int *gplen;
-extern int ngpcode;     // number of compiled lines
-extern int gpcode_cap;  // capacity counter of gpcode/gplen
+#include "interp/lines.h"
 
 // Include stack: incptr[1..ninc] are open, ninc = 0 reads the main script.
 enum { DR_MAXINC = 9, DR_MAXLINE = 199 };
@@ -46,18 +41,9 @@ void dr_init(void);
 // *line_number receives its number.
 const char *dr_nextline(int *line_number);
 void include_file(const char *name);
-void expand_pcode(int n, int *capacity);
-void free_pcode(void);  // free every compiled line and the table
 // Where the line last handed out by dr_nextline came from.
 const char *dr_source_file(void);
 int dr_source_line(void);
-// Source text of compiled line n as it was compiled (lines of included files
-// and joined continuation lines too); the script buffer's line n when the
-// line has not been compiled.
-const char *dr_line_text(int n);
-// File and line in it that compiled line n came from (the script and n when
-// it has not been compiled).
-void dr_line_where(int n, const char **file, int *line_no);
 // Record text as the source of compiled line n (the big-file runner's lines).
 void dr_note_text(int n, const char *text);
 

@@ -44,7 +44,7 @@
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
 #include "interp/channels.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "base/memory.h"
 #include "graph/graph.h"
 #include "interp/vars.h"

@@ -25,7 +25,7 @@
 #include "interp/bigfile.h"
 #include "interp/channels.h"
 #include "interp/draw.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
 #include "frontend/qualifiers.h"

@@ -8,7 +8,8 @@
 
 #include "base/util.h"
 #include "console/console.h"
-#include "interp/driver.h"
+#include "interp/lines.h"
+#include "base/options.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
 #include "base/memory.h"

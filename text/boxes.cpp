@@ -12,7 +12,6 @@
 #include "console/console.h"
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
 
 namespace {
 

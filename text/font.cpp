@@ -12,7 +12,7 @@
 #include "base/hooks.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "base/memory.h"
 #include "platform/instdir.h"
 #include "platform/memfree.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
 #include "base/memory.h"
 #include "platform/instdir.h"
 

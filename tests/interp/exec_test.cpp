@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "frontend/passt.h"
 #include "frontend/token.h"
-#include "interp/driver.h"
+#include "interp/lines.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
 #include "base/memory.h"

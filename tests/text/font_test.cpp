@@ -2,7 +2,7 @@
 // hand-made font files in a scratch folder.
 #include "graphics/graphics.h"
 #include "pathcode/pathcode.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "tests/support/run.h"
 #include "text/font.h"
 
