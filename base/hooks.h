@@ -18,5 +18,31 @@ struct base_hooks_t {
     // driver: the end of a fatal stop: the picture kept, the script saved,
     // the screen given back (unset: the message is printed)
     void (*abort_finish)(const char *message);
+    // driver: a file the run opens for reading, noted for the watch mode
+    // (unset: nothing)
+    void (*note_read)(const char *name);
+    // driver: data was lost or input refused: the program ends with status 1
+    // (unset: nothing)
+    void (*run_fail)(void);
+    // driver: stop the run at the next poll, as the abort key does (unset:
+    // nothing)
+    void (*run_stop)(void);
+    // driver: the compiler met an include line: read that file next (unset:
+    // nothing is included)
+    void (*include_file)(const char *name);
 };
 extern base_hooks_t base_hooks;
+
+// The calls, for the layers below the one that sets each hook.
+inline void hook_note_read(const char *name) {
+    if (base_hooks.note_read != nullptr) base_hooks.note_read(name);
+}
+inline void hook_run_fail(void) {
+    if (base_hooks.run_fail != nullptr) base_hooks.run_fail();
+}
+inline void hook_run_stop(void) {
+    if (base_hooks.run_stop != nullptr) base_hooks.run_stop();
+}
+inline void hook_include_file(const char *name) {
+    if (base_hooks.include_file != nullptr) base_hooks.include_file(name);
+}

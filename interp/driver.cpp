@@ -528,5 +528,8 @@ static void dr_abort_finish(const char *message) {
     scr_end();
 }
 
-// The driver ends a fatal stop.
-static const bool dr_hooked = (base_hooks.abort_finish = dr_abort_finish, true);
+// The driver ends a fatal stop, keeps the run's status, reads include files
+// and notes the files a run reads (for the watch mode).
+static const bool dr_hooked = (base_hooks.abort_finish = dr_abort_finish, base_hooks.run_fail = dr_fail,
+                               base_hooks.run_stop = dr_stop, base_hooks.include_file = include_file,
+                               base_hooks.note_read = dr_note_read, true);
