@@ -5,6 +5,8 @@
 // thing noted beside it.
 #pragma once
 
+#include <cstdint>
+
 struct base_hooks_t {
     // console: show one finished message line (unset: standard output)
     void (*show_message)(const char *line);
@@ -30,6 +32,9 @@ struct base_hooks_t {
     // driver: the compiler met an include line: read that file next (unset:
     // nothing is included)
     void (*include_file)(const char *name);
+    // executor: run one compiled line (a line of a subroutine the variable
+    // tables call); the arguments are do_pcode's (unset: nothing is run)
+    void (*run_line)(int *line, int32_t *cells, int ncells, int *end_position);
 };
 extern base_hooks_t base_hooks;
 

@@ -29,7 +29,6 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "frontend/polish.h"
-#include "interp/driver.h"
 #include "interp/eval.h"
 #include "base/memory.h"
 #include "interp/vars.h"

@@ -16,6 +16,7 @@
 
 gmodel g;
 double font_lwidth = -1.0;
+int can_fillpath;
 
 // The rest of the core's state.
 static struct {

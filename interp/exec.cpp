@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "graphics/graphics.h"
@@ -36,7 +37,6 @@ int done_open;
 // A textdef ran before the page opened (its character definitions are kept
 // when the page opens and resets them).
 static int chardefs_before_open;
-int can_fillpath;
 
 // Control state, kept across lines for the whole run.
 static struct {
@@ -474,3 +474,6 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     }
     *end_position = cp;
 }
+
+// The variable tables run a subroutine's lines through the executor.
+static const bool exec_hooked = (base_hooks.run_line = do_pcode, true);

@@ -1,6 +1,7 @@
 // vars.cpp: global and local variables, local areas per call, and the
 // subroutine table.
 #include "interp/vars.h"
+#include "base/hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "interp/lines.h"
 #include "base/options.h"
 #include "interp/eval.h"
-#include "interp/exec.h"
 #include "base/memory.h"
 
 double return_value = 0;
@@ -411,7 +411,7 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     for (int line = start + 1; line < end && line >= 1 && line <= ngpcode && !abort_key(); line++) {
         if (qov_debug & 0x80) gprint("=Call do pcode, line %d ", line);
         int cp = 0;
-        do_pcode(&line, gpcode[line], gplen[line], &cp);
+        if (base_hooks.run_line != nullptr) base_hooks.run_line(&line, gpcode[line], gplen[line], &cp);
         if (qov_debug & 0x80) gprint("AFTER DO_PCODE I = %d \n", line);
     }
     ss.depth--;

@@ -4,7 +4,6 @@
 
 #include "base/util.h"
 #include "graphics/graphics.h"
-#include "interp/exec.h"
 #include "text/boxes.h"
 
 namespace {
