@@ -2,7 +2,7 @@
 #include "printer/reader.h"
 #include "printer/devices.h"
 #include "printer/fill.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cmath>
 #include <cstdint>

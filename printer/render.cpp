@@ -2,7 +2,7 @@
 #include "printer/render.h"
 #include "printer/devices.h"
 #include "printer/pattern.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <algorithm>
 #include <cmath>

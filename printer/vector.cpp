@@ -10,7 +10,7 @@
 #include "printer/vector.h"
 #include "printer/devices.h"
 #include "printer/pattern.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cerrno>
 #include <cmath>
