@@ -117,6 +117,13 @@ void con_clear_record(void) {
     gprint_cr = 0;
 }
 
+void msg_reset(void) {
+    con_clear_record();
+    this_line = 0;
+    last_line = 0;
+    ngerror = 0;
+}
+
 void qov_abort_tidy(void) {
     if (base_hooks.abort_tidy != nullptr) base_hooks.abort_tidy();
 }

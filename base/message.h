@@ -12,6 +12,8 @@ void gprint(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void gprint_send(const char *text);
 // Free the message record (tests and program end).
 void con_clear_record(void);
+// A new run: the message record freed, no message counted, no line echoed.
+void msg_reset(void);
 
 [[noreturn]] void qov_abort(const char *message);
 // The device's last words (the abort_tidy hook), for a fault handler that

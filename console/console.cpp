@@ -76,6 +76,8 @@ void scr_grey(void) { ansi("\033[0;30;47m"); }  // black on light grey
 void scr_refresh(void) {}
 int scr_getch(void) { return 0; }
 
+void con_reset(void) { abort_flag = 0; }
+
 void scr_delay(void) {
     if (screen_active()) {
         std::fflush(stdout);

@@ -8,6 +8,8 @@ extern int abort_flag;    // Escape or Ctrl-C seen
 extern int iserr;         // bottom line shows a message
 extern int dont_clear;    // aborting: leave the message line alone
 
+// A new run: the abort key not seen.
+void con_reset(void);
 void fner(const char *text);
 void fner_clear(void);
 

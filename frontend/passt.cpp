@@ -25,6 +25,7 @@
 #include "frontend/polish.h"
 #include "interp/eval.h"
 #include "frontend/qualifiers.h"
+#include "frontend/token.h"
 #include "base/hooks.h"
 #include "base/options.h"
 #include "interp/vars.h"
@@ -602,4 +603,9 @@ void pass_checkmode(void) {
 
 void pass_init(void) {
     ps = {};
+}
+
+void frontend_reset(void) {
+    pass_init();
+    token_space();
 }

@@ -25,6 +25,9 @@ void pass_checkmode(void);
 // defined). pass_checkmode does this at the end of every compile; tests call
 // it before compiling lines one by one.
 void pass_init(void);
+// A new run: the compile-time block state forgotten, the tokeniser in its
+// plain mode.
+void frontend_reset(void);
 
 // Compile one word as an expression (expected type 0 any, 1 number, 2
 // string); answers the type polish reports (0 when it gave up).

@@ -218,6 +218,12 @@ void graph_free(void) {
     gr.ndata = gr.nfd = gr.g_nbar = 0;
 }
 
+void graph_reset(void) {
+    graph_free();
+    graph_x1 = graph_y1 = graph_x2 = graph_y2 = 0;
+    graph_xmin = graph_xmax = graph_ymin = graph_ymax = 0;
+}
+
 void graph_start(void) {
     graph_free();   // anything a previous block left (it normally left nothing)
     gr.nlet = 0;

@@ -195,6 +195,9 @@ void doskip(char **tk, int ntk, int *ct);
 int graph_need_dataset(int d);
 void graph_freedata(void);
 void graph_free(void);
+// A new run: no graph data held, no graph drawn yet (XGRAPH and the XMIN ...
+// YMAX functions read 0 again).
+void graph_reset(void);
 void zzzz(const char *step);  // graph debug trace
 
 // ---------------------------------------------------------------------------

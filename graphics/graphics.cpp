@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "graphics/device.h"
+#include "graphics/marker.h"
 #include "base/options.h"
 #include "text/font.h"
 #include "text/tex.h"
@@ -238,6 +239,11 @@ void g_scale(double sx, double sy) {
 // ---------------------------------------------------------------------------
 // Life of a picture
 // ---------------------------------------------------------------------------
+void graphics_reset(void) {
+    d_new_run();
+    g_marker_reset();
+}
+
 void g_open(double width, double height) {
     if (gc.isopen) return;
     if (width * height == 0) {

@@ -46,6 +46,8 @@ struct gmodel {
 };
 
 extern gmodel g;
+// A new run: out.dvi not yet written in it, no marker defined.
+void graphics_reset(void);
 // Line width used for drawing characters; -1 after g_clear (not saved).
 extern double font_lwidth;
 // 1 when the device's capability string contains "FILLPATH" (decided by the

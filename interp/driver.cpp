@@ -29,7 +29,9 @@
 #include "interp/exec.h"
 #include "interp/lines.h"
 #include "interp/vars.h"
+#include "graph/graph.h"
 #include "text/font.h"
+#include "text/tex.h"
 #include "text/boxes.h"
 #include "platform/instdir.h"
 #include "platform/linein.h"
@@ -211,29 +213,37 @@ static void refuse_line(const char *why, const char *text) {
     compile_line();
 }
 
-void qov_redraw(void) {
-    free_pcode();
+void interp_reset(void) {
     dr.abandoned = 0;
     dr.stopped = 0;
     dr.failed = 0;
-    d_new_run();
-    expand_pcode(ngtxt, &gpcode_cap);
-    token_space();
     for (int i = 0; i < TOKEN_MAXTK; i++) dr.tk[i] = tk_empty;
     dr.tk_used = 0;
-    abort_flag = 0;
-    ngerror = 0;
-    netxt = 0;
-    last_line = 0;
-    fner(STATUS_COMPILING);
-    mark_clear();
-    sub_clear();
-    box_clear();
-    for_init();
-    f_init();
     dr_init();
-    var_def("PI", 3.14159265);
+    eval_clear();
+    for_init();
     done_open = 0;
+}
+
+void qov_reset_run(void) {
+    interp_reset();
+    graph_reset();
+    tex_reset();
+    graphics_reset();
+    tables_reset();
+    frontend_reset();
+    con_reset();
+    msg_reset();
+}
+
+void qov_redraw(void) {
+    qov_reset_run();
+    // The table of compiled lines is made for the script's length; the
+    // allocator's notice about a large one is not a message of this run.
+    expand_pcode(ngtxt, &gpcode_cap);
+    msg_reset();
+    fner(STATUS_COMPILING);
+    var_def("PI", 3.14159265);
 
     int ln = 0;
     while (!abort_key()) {

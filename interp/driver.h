@@ -18,6 +18,14 @@ extern int dri;         // next line of the main script (1-based)
 // The whole program (main() calls this); returns the exit status.
 int qov_main(int argc, char **argv);
 
+// A whole run reset: every layer's reset, from the interpreter's own state
+// (include stack, evaluator, loops, the page not yet opened) down to the
+// message record. Options, the script's lines and the font caches stay.
+// qov_redraw starts with it; tests and fuzz targets call it between runs.
+void qov_reset_run(void);
+// The interpreter's own part of qov_reset_run.
+void interp_reset(void);
+
 void qov_redraw(void);
 // Input was refused or output lost (a line too long, a file channel that
 // could not be written): the program ends with status 1 and its last line

@@ -11,6 +11,7 @@
 
 #include "base/util.h"
 #include "console/console.h"
+#include "interp/channels.h"
 #include "interp/lines.h"
 #include "base/options.h"
 #include "interp/eval.h"
@@ -279,6 +280,13 @@ void var_clear(void) {
 }
 
 int var_count(void) { return vs.nvar; }
+
+void tables_reset(void) {
+    free_pcode();
+    var_clear();
+    sub_clear();
+    f_init();
+}
 
 // ---------------------------------------------------------------------------
 // Subroutines

@@ -59,6 +59,9 @@ int var_count(void);          // number of global variables
 
 // --- subroutines ------------------------------------------------------------
 void sub_clear(void);
+// A new run of the tables layer: no compiled line, variable, subroutine or
+// open file channel.
+void tables_reset(void);
 int sub_def(const char *name);
 void sub_param(int number, const char *name);
 void sub_set_startend(int number, int start, int end);

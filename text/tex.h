@@ -66,6 +66,11 @@ struct mdef_table_struct {
     int defn;     // math character code
 };
 
+// A new run of the text layer: no box level or box name, no open group,
+// no definition (inittex.ini is read again at the first text), the layout
+// values as at start-up. The font caches stay: they hold only what the font
+// files say.
+void tex_reset();
 void tex_init();     // on first use: classes, inittex.ini, control symbols
 void tex_clear();    // picture cleared: drop active chars 1..254, define ^ and _
 int hash_str(const char *s);  // bucket 0..100

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "graphics/graphics.h"
 #include "base/options.h"
+#include "text/boxes.h"
 #include "text/font.h"
 
 #include <cstring>
@@ -47,6 +48,26 @@ static int op_size(int op) {
 void set_parskip(double v) { parskip1 = v; }
 void set_lineskip(double v) { lineskip1 = v; }
 void set_linegap(double v) { linegap = v; }
+void tex_reset() {
+    box_clear();
+    name_clear();
+    tex_reset_groups();
+    tex_reset_tables();
+    chr_init = 0;
+    p_hei = 1.0;
+    p_fnt = 1;
+    stretch_factor = 1.0;
+    base_size = 1.0;
+    base_owidth = 0;
+    gt_plen = 0;
+    dont_print = 0;
+    text_endx = text_endy = 0;
+    gt_l = gt_r = gt_u = gt_d = 0;
+    lineskip1 = 1.0;
+    parskip1 = 2.5;
+    linegap = 0.0;
+}
+
 void font_reset_parskip() {
     lineskip1 = 1.0;
     parskip1 = 2.5;

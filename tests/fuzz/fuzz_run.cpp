@@ -9,9 +9,6 @@
 #include "console/scriptbuf.h"
 #include "graphics/graphics.h"
 #include "interp/driver.h"
-#include "interp/eval.h"
-#include "interp/vars.h"
-#include "text/boxes.h"
 #include "tests/fuzz/fuzz_common.h"
 
 // A run that goes on for more than 0.3 s of processor time is stopped
@@ -38,11 +35,7 @@ static void arm_cpu_limit(int ms) {
 
 int fz_run_script(const char *name) {
     // What a fresh process would start with.
-    var_clear();
-    eval_clear();
-    box_clear();
-    name_clear();
-    abort_flag = 0;
+    qov_reset_run();
     noscreenio = 1;
     text_free();
     text_load(name);
@@ -59,17 +52,11 @@ int fz_run_script(const char *name) {
             g_close();
         } catch (const qov_abort_exit &) {
         }
-        free_pcode();
-        dr_init();
     }
     arm_cpu_limit(0);
-    abort_flag = 0;
     // Nothing of this run stays behind (a leak checker at exit would
     // report what only the next run frees).
-    sub_clear();
-    var_clear();
-    eval_clear();
+    qov_reset_run();
     text_free();
-    con_clear_record();
     return ok;
 }

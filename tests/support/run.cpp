@@ -2,8 +2,7 @@
 #include "pathcode/pathcode.h"
 #include "console/console.h"
 #include "base/options.h"
-#include "interp/eval.h"
-#include "interp/vars.h"
+#include "interp/driver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,10 +115,7 @@ bool test_scratch::enter() {
 bool test_scratch::leave() { return chdir(home.c_str()) == 0; }
 
 void test_fresh_interp() {
-    con_clear_record();
+    qov_reset_run();
     noscreenio = 1;
     this_line = last_line = 1;
-    var_clear();
-    sub_clear();
-    eval_clear();
 }
