@@ -47,12 +47,19 @@ enum {
 // ---------------------------------------------------------------------------
 // texmacro.cpp: classes, readers, definitions, macro pass, inittex.ini
 // ---------------------------------------------------------------------------
-extern unsigned char chr_code[256];  // class of each input byte
-extern short chr_val[256];           // code set in the font for a byte
-extern short chr_mathcode[256];      // mathcode/delcode values
-extern short chr_init;               // tables initialised
-extern short fontfam[16][4];         // math family fonts: [family][text,script,scriptscript,-]
-extern double fontfamsz[16][4];      // size factors, same layout
+// The character tables, by input byte c (0..255): its class (1 letter, 2
+// blank, 5 line end, 6 escape, 7 and 8 braces, 10 other, 11 the end byte),
+// the code it sets in the font, its math code; and the math families: the
+// font and size factor of family fam (0..15) in style s (0 text, 1 script,
+// 2 scriptscript).
+int tex_class(int c);
+void tex_set_class(int c, int k);
+int tex_charval(int c);
+int tex_mathcode(int c);
+void tex_set_mathcode(int c, int v);
+int tex_fam_font(int fam, int s);
+double tex_fam_size(int fam, int s);
+void tex_set_fam(int fam, int s, int font, double size);
 
 struct def_table_struct {
     def_table_struct *next;
@@ -105,15 +112,21 @@ int tex_preload();   // read inittex.ini; 0 ok, -1 missing or bad
 int tex_presave_file(const char *path);
 int tex_preload_file(const char *path);
 void tex_reset_tables();  // forget every definition (tests)
+void tex_reset_macros();  // forget them and read inittex.ini again at the next text
 
 // ---------------------------------------------------------------------------
 // texpcode.cpp: markup -> text pcode
 // ---------------------------------------------------------------------------
-extern double p_hei;           // current text height
-extern int p_fnt;              // current font
-extern int p_ngrp;             // open groups
-extern double stretch_factor;  // glue stretch factor
-extern double base_size;       // graphics height when the block began
+// The compile state: current text height and font, open groups, the glue
+// stretch factor, the graphics height when the block began.
+double tex_hei();
+void tex_set_hei(double h);
+int tex_fnt();
+void tex_set_fnt(int f);
+int tex_ngrp();
+double tex_stretch();
+double tex_base_size();
+void tex_set_base_size(double h);
 
 // Compile text (already expanded) into pcode[*len..cap-1]. Returns 0, or -1
 // when the buffer was full (message printed, the rest dropped).
@@ -139,16 +152,19 @@ void set_stretch(double f);
 void set_base_size();
 void tex_reset_groups();   // drop open groups (tests)
 void tex_reset_reports();  // characters in no font may be reported again
+void tex_reset_pcode();    // groups dropped, height, font, stretch and base size as at start-up
 
 // ---------------------------------------------------------------------------
 // texlayout.cpp: line breaking, glue, drawing, measuring
 // ---------------------------------------------------------------------------
-extern int gt_pbuff[TEX_PBUFF];
-extern int gt_plen;
-extern short dont_print;
-extern double text_endx, text_endy;
-extern double gt_l, gt_r, gt_u, gt_d;
-extern double lineskip1, parskip1, linegap;
+// The text pcode buffer of the block being set (TEX_PBUFF cells) and its
+// length; whether text is only measured (nothing drawn); the bounds of the
+// last text measured (tex_xend and tex_yend below give where it ended).
+int *tex_pbuff();
+int *tex_plen();
+int tex_dont_print();
+void tex_set_dont_print(int on);
+void tex_bounds(double *l, double *r, double *u, double *d);
 
 void text_block(const char *text, double width, int just);
 void fftext_block(const char *text, double width, int just);
@@ -172,7 +188,9 @@ void font_get_parskip(double *skip, double *gap);
 // ---------------------------------------------------------------------------
 // textblock.cpp: text and table blocks, block-line reader
 // ---------------------------------------------------------------------------
-extern double base_owidth;
+// The width of an 'o' in the block's font (the unit of table columns).
+double tex_owidth();
+void tex_set_owidth(double w);
 
 // line: the compiled line number of the begin line; on return the block's
 // end line. pcode/cell: the begin line's cells and position (not used).

@@ -14,15 +14,29 @@
 #include <cstring>
 #include <string>
 
-int gt_pbuff[TEX_PBUFF];
-int gt_plen;
-short dont_print;
-double text_endx, text_endy;
-double gt_l, gt_r, gt_u, gt_d;
-double lineskip1 = 1.0, parskip1 = 2.5, linegap = 0.0;
+// Layout state: the text pcode of the block being set and its expanded
+// text, whether it is only measured, where it ended and its bounds, and the
+// line and paragraph spacing.
+static struct {
+    int gt_pbuff[TEX_PBUFF];
+    int gt_plen = 0;
+    short dont_print = 0;         // measure only, draw nothing
+    double text_endx = 0, text_endy = 0;
+    double gt_l = 0, gt_r = 0, gt_u = 0, gt_d = 0;
+    double lineskip1 = 1.0, parskip1 = 2.5, linegap = 0.0;
+    char tbuff[TEX_TBUFF];        // the expanded text of the block being set
+} ly;
 
-// The expanded text of the block being set.
-static char tbuff[TEX_TBUFF];
+int *tex_pbuff() { return ly.gt_pbuff; }
+int *tex_plen() { return &ly.gt_plen; }
+int tex_dont_print() { return ly.dont_print; }
+void tex_set_dont_print(int on) { ly.dont_print = (short)on; }
+void tex_bounds(double *l, double *r, double *u, double *d) {
+    *l = ly.gt_l;
+    *r = ly.gt_r;
+    *u = ly.gt_u;
+    *d = ly.gt_d;
+}
 
 static float F(int c) { return tex_ctof(c); }
 
@@ -45,46 +59,41 @@ static int op_size(int op) {
     }
 }
 
-void set_parskip(double v) { parskip1 = v; }
-void set_lineskip(double v) { lineskip1 = v; }
-void set_linegap(double v) { linegap = v; }
+void set_parskip(double v) { ly.parskip1 = v; }
+void set_lineskip(double v) { ly.lineskip1 = v; }
+void set_linegap(double v) { ly.linegap = v; }
 void tex_reset() {
     box_clear();
     name_clear();
-    tex_reset_groups();
-    tex_reset_tables();
-    chr_init = 0;
-    p_hei = 1.0;
-    p_fnt = 1;
-    stretch_factor = 1.0;
-    base_size = 1.0;
-    base_owidth = 0;
-    gt_plen = 0;
-    dont_print = 0;
-    text_endx = text_endy = 0;
-    gt_l = gt_r = gt_u = gt_d = 0;
-    lineskip1 = 1.0;
-    parskip1 = 2.5;
-    linegap = 0.0;
+    tex_reset_macros();
+    tex_reset_pcode();
+    tex_set_owidth(0);
+    ly.gt_plen = 0;
+    ly.dont_print = 0;
+    ly.text_endx = ly.text_endy = 0;
+    ly.gt_l = ly.gt_r = ly.gt_u = ly.gt_d = 0;
+    ly.lineskip1 = 1.0;
+    ly.parskip1 = 2.5;
+    ly.linegap = 0.0;
 }
 
 void font_reset_parskip() {
-    lineskip1 = 1.0;
-    parskip1 = 2.5;
+    ly.lineskip1 = 1.0;
+    ly.parskip1 = 2.5;
 }
 
 void font_get_lineskip(double *skip, double *gap) {
-    *skip = p_hei * lineskip1;
-    *gap = 0.1 * *skip + linegap;
+    *skip = tex_hei() * ly.lineskip1;
+    *gap = 0.1 * *skip + ly.linegap;
 }
 
 void font_get_parskip(double *skip, double *gap) {
-    *skip = p_hei * parskip1;
+    *skip = tex_hei() * ly.parskip1;
     *gap = 0.1 * *skip;
 }
 
-double tex_xend() { return text_endx; }
-double tex_yend() { return text_endy; }
+double tex_xend() { return ly.text_endx; }
+double tex_yend() { return ly.text_endy; }
 
 // ---------------------------------------------------------------------------
 // Glue setting
@@ -265,7 +274,7 @@ void text_wrapcode(int *pcode, int n, double width) {
 // ---------------------------------------------------------------------------
 void text_draw(int *pcode, int n) {
     double x = 0, y = 0, h = 1.0;
-    if (!dont_print) g_get_xy(&x, &y);
+    if (!ly.dont_print) g_get_xy(&x, &y);
     int i = 0;
     while (i < n) {
         int op = pcode[i];
@@ -282,7 +291,7 @@ void text_draw(int *pcode, int n) {
             char_bbox(f, c, &x1, &y1, &x2, &y2);
             g_set_bounds(x + x1 * h, y + y1 * h);
             g_set_bounds(x + x2 * h, y + y2 * h);
-            if (!dont_print) {
+            if (!ly.dont_print) {
                 g_move(x, y);
                 g_char(f, c);
             }
@@ -299,7 +308,7 @@ void text_draw(int *pcode, int n) {
             double w = F(pcode[i + 1]), rh = F(pcode[i + 2]);
             g_set_bounds(x, y);
             g_set_bounds(x + w, y + rh);
-            if (!dont_print && w > 0) g_box_fill(x, y, x + w, y + rh);
+            if (!ly.dont_print && w > 0) g_box_fill(x, y, x + w, y + rh);
             break;
         }
         case TP_HEIGHT:
@@ -311,8 +320,8 @@ void text_draw(int *pcode, int n) {
         }
         i += sz;
     }
-    text_endx = x;
-    text_endy = y;
+    ly.text_endx = x;
+    ly.text_endy = y;
 }
 
 void text_gprint(const int *pcode, int n) {
@@ -353,14 +362,14 @@ void text_gprint(const int *pcode, int n) {
 // Entry points
 // ---------------------------------------------------------------------------
 void fftext_block(const char *text, double width, int /*just*/) {
-    p_fnt = g_get_font();
-    font_load_metric(p_fnt);
-    p_hei = g_get_hei();
+    tex_set_fnt(g_get_font());
+    font_load_metric(tex_fnt());
+    tex_set_hei(g_get_hei());
     font_reset_parskip();
-    gt_plen = 0;
+    ly.gt_plen = 0;
     if (!text || !*text) {
-        text_endx = text_endy = 0;
-        if (!dont_print) g_get_xy(&text_endx, &text_endy);
+        ly.text_endx = ly.text_endy = 0;
+        if (!ly.dont_print) g_get_xy(&ly.text_endx, &ly.text_endy);
         if (qov_debug & 0x400) gprint("TEXT_BLOCK, Passed NULL pointer \n");
         return;
     }
@@ -373,17 +382,17 @@ void fftext_block(const char *text, double width, int /*just*/) {
     // control word before a line end reads it the same way in both passes.
     if (width == 0) {
         width = 400;
-        chr_code[(unsigned char)'\n'] = 5;
+        tex_set_class('\n', 5);
     } else {
-        chr_code[(unsigned char)'\n'] = 2;
+        tex_set_class('\n', 2);
     }
-    text_tomacro(t.c_str(), tbuff, TEX_TBUFF);
-    text_topcode(tbuff, gt_pbuff, &gt_plen, TEX_PBUFF);
-    text_wrapcode(gt_pbuff, gt_plen, width);
-    if (qov_debug & 0x400) text_gprint(gt_pbuff, gt_plen);
-    text_draw(gt_pbuff, gt_plen);
-    g_set_font(p_fnt);
-    g_set_hei(p_hei);
+    text_tomacro(t.c_str(), ly.tbuff, TEX_TBUFF);
+    text_topcode(ly.tbuff, ly.gt_pbuff, &ly.gt_plen, TEX_PBUFF);
+    text_wrapcode(ly.gt_pbuff, ly.gt_plen, width);
+    if (qov_debug & 0x400) text_gprint(ly.gt_pbuff, ly.gt_plen);
+    text_draw(ly.gt_pbuff, ly.gt_plen);
+    g_set_font(tex_fnt());
+    g_set_hei(tex_hei());
 }
 
 // Bounds of the caller, kept across a measuring pass.
@@ -409,10 +418,10 @@ static void bounds_restore(const saved_bounds &b) {
 static void measure(const char *text, double width, double *x1, double *y1, double *x2,
                     double *y2) {
     g_init_bounds();
-    short save = dont_print;
-    dont_print = 1;
+    short save = ly.dont_print;
+    ly.dont_print = 1;
     fftext_block(text, width, 0);
-    dont_print = save;
+    ly.dont_print = save;
     g_get_bounds(x1, y1, x2, y2);
     if (*x1 > *x2) *x1 = *y1 = *x2 = *y2 = 0;
 }
@@ -424,50 +433,50 @@ static void draw_at(double x1, double y1, double x2, double y2, int just) {
     double x = cx - x1 - hj * (x2 - x1) / 2;
     double y = (just & 0xf00) ? cy : cy - y1 - vj * (y2 - y1) / 2;
     g_move(x, y);
-    short save = dont_print;
-    dont_print = 0;
-    text_draw(gt_pbuff, gt_plen);
-    dont_print = save;
+    short save = ly.dont_print;
+    ly.dont_print = 0;
+    text_draw(ly.gt_pbuff, ly.gt_plen);
+    ly.dont_print = save;
     g_move(cx, cy);
 }
 
 void text_block(const char *text, double width, int just) {
-    base_size = g_get_hei();
+    set_base_size();
     saved_bounds sb = bounds_save();
     double x1, y1, x2, y2;
     measure(text, width, &x1, &y1, &x2, &y2);
     bounds_restore(sb);
-    if (gt_plen == 0) return;
+    if (ly.gt_plen == 0) return;
     draw_at(x1, y1, x2, y2, just);
-    g_set_font(p_fnt);
-    g_set_hei(p_hei);
+    g_set_font(tex_fnt());
+    g_set_hei(tex_hei());
 }
 
 void g_measure(const char *text, double *l, double *r, double *u, double *d) {
     saved_bounds sb = bounds_save();
-    base_size = g_get_hei();
+    set_base_size();
     double x1, y1, x2, y2;
     measure(text, 0, &x1, &y1, &x2, &y2);
-    *l = gt_l = x1;
-    *d = gt_d = y1;
-    *r = gt_r = x2;
-    *u = gt_u = y2;
+    *l = ly.gt_l = x1;
+    *d = ly.gt_d = y1;
+    *r = ly.gt_r = x2;
+    *u = ly.gt_u = y2;
     bounds_restore(sb);
 }
 
 void g_textfindend(const char *text, double *x, double *y) {
     saved_bounds sb = bounds_save();
-    base_size = g_get_hei();
+    set_base_size();
     double x1, y1, x2, y2;
     measure(text, 0, &x1, &y1, &x2, &y2);
-    *x = text_endx;
-    *y = text_endy;
+    *x = ly.text_endx;
+    *y = ly.text_endy;
     bounds_restore(sb);
 }
 
 void g_jtext(int just) {
-    if (gt_plen == 0) return;
-    draw_at(gt_l, gt_d, gt_r, gt_u, just);
-    g_set_font(p_fnt);
-    g_set_hei(p_hei);
+    if (ly.gt_plen == 0) return;
+    draw_at(ly.gt_l, ly.gt_d, ly.gt_r, ly.gt_u, just);
+    g_set_font(tex_fnt());
+    g_set_hei(tex_hei());
 }

@@ -19,22 +19,34 @@
 #include <string>
 #include <vector>
 
-unsigned char chr_code[256];
-short chr_val[256];
-short chr_mathcode[256];
-short chr_init;
-short fontfam[16][4];
-double fontfamsz[16][4];
-
 enum { HASHSIZE = 101, MAXEXPAND = 300, MAXARGS = 10, END_MARK = 4095 };
 
-// The definition tables: hashed macro and math-character chains and the
-// active-character strings, all owned here.
+// The character tables and the definition tables: the class and font code
+// of each input byte, the math codes and families, hashed macro and
+// math-character chains and the active-character strings, all owned here.
 static struct {
+    unsigned char chr_code[256];  // class of each input byte
+    short chr_val[256];           // code set in the font for a byte
+    short chr_mathcode[256];      // mathcode/delcode values
+    short chr_init;               // tables initialised
+    short fontfam[16][4];         // math family fonts: [family][text,script,scriptscript,-]
+    double fontfamsz[16][4];      // size factors, same layout
     def_table_struct *def_hashtab[HASHSIZE];
     mdef_table_struct *mdef_hashtab[HASHSIZE];
     char *cdeftable[256];
 } tm;
+
+int tex_class(int c) { return tm.chr_code[c & 255]; }
+void tex_set_class(int c, int k) { tm.chr_code[c & 255] = (unsigned char)k; }
+int tex_charval(int c) { return tm.chr_val[c & 255]; }
+int tex_mathcode(int c) { return tm.chr_mathcode[c & 255]; }
+void tex_set_mathcode(int c, int v) { tm.chr_mathcode[c & 255] = (short)v; }
+int tex_fam_font(int fam, int s) { return tm.fontfam[fam & 15][s & 3]; }
+double tex_fam_size(int fam, int s) { return tm.fontfamsz[fam & 15][s & 3]; }
+void tex_set_fam(int fam, int s, int font, double size) {
+    tm.fontfam[fam & 15][s & 3] = (short)font;
+    tm.fontfamsz[fam & 15][s & 3] = size;
+}
 
 static bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -51,11 +63,11 @@ void cmd_token(const char **s, char *buf) {
     const unsigned char *p = (const unsigned char *)*s;
     int n = 0;
     if (*p == 0 || is_letter(*p)) {
-        while (*p && chr_code[*p] == 1 && n < TEX_NAME) buf[n++] = (char)*p++;
+        while (*p && tm.chr_code[*p] == 1 && n < TEX_NAME) buf[n++] = (char)*p++;
         buf[n] = 0;
         // blanks after a control word end the name (the NUL ends the text)
         if (n > 0 && is_letter((unsigned char)buf[n - 1]))
-            while (*p && chr_code[*p] == 2) p++;
+            while (*p && tm.chr_code[*p] == 2) p++;
     } else {
         // one byte, or one UTF-8 character
         uint32_t cp;
@@ -81,21 +93,21 @@ void cmd_param(const char **s, const char **ptrs, int *lens, int n) {
         if (*p == 0) {
             ptrs[i] = (const char *)p;
             lens[i] = 0;
-        } else if (chr_code[*p] == 7) {
+        } else if (tm.chr_code[*p] == 7) {
             const unsigned char *start = ++p;
             int depth = 1;
             while (*p) {
-                if (chr_code[*p] == 7) depth++;
-                else if (chr_code[*p] == 8 && --depth == 0) break;
+                if (tm.chr_code[*p] == 7) depth++;
+                else if (tm.chr_code[*p] == 8 && --depth == 0) break;
                 p++;
             }
             ptrs[i] = (const char *)start;
             lens[i] = (int)(p - start);
             if (*p) p++;
-        } else if (chr_code[*p] == 6) {
+        } else if (tm.chr_code[*p] == 6) {
             const unsigned char *start = ++p;
             if (is_letter(*p)) {
-                while (*p && chr_code[*p] == 1) p++;
+                while (*p && tm.chr_code[*p] == 1) p++;
             } else if (*p) {
                 p += char_len(p);
             }
@@ -204,11 +216,11 @@ const char *tex_findchardef(int c) {
 // Until inittex.ini says otherwise every family sets font 1.
 static void set_family_defaults() {
     for (int f = 0; f < 16; f++) {
-        for (int s = 0; s < 4; s++) fontfam[f][s] = 1;
-        fontfamsz[f][0] = 1.0;
-        fontfamsz[f][1] = 0.7;
-        fontfamsz[f][2] = 0.5;
-        fontfamsz[f][3] = 0;
+        for (int s = 0; s < 4; s++) tm.fontfam[f][s] = 1;
+        tm.fontfamsz[f][0] = 1.0;
+        tm.fontfamsz[f][1] = 0.7;
+        tm.fontfamsz[f][2] = 0.5;
+        tm.fontfamsz[f][3] = 0;
     }
 }
 
@@ -227,7 +239,7 @@ void tex_reset_tables() {
         }
     }
     for (int c = 0; c < 256; c++) tex_chardef(c, nullptr);
-    memset(chr_mathcode, 0, sizeof chr_mathcode);
+    memset(tm.chr_mathcode, 0, sizeof tm.chr_mathcode);
     set_family_defaults();
 }
 
@@ -236,20 +248,25 @@ void tex_reset_tables() {
 // ---------------------------------------------------------------------------
 static void set_classes() {
     for (int c = 0; c < 256; c++) {
-        chr_code[c] = is_letter(c) ? 1 : 10;
-        chr_val[c] = (short)c;
+        tm.chr_code[c] = is_letter(c) ? 1 : 10;
+        tm.chr_val[c] = (short)c;
     }
-    chr_code[0] = chr_code[9] = chr_code[10] = chr_code[32] = 2;
-    chr_code[(unsigned char)'\\'] = 6;
-    chr_code[(unsigned char)'{'] = 7;
-    chr_code[(unsigned char)'}'] = 8;
-    chr_code[255] = 11;
+    tm.chr_code[0] = tm.chr_code[9] = tm.chr_code[10] = tm.chr_code[32] = 2;
+    tm.chr_code[(unsigned char)'\\'] = 6;
+    tm.chr_code[(unsigned char)'{'] = 7;
+    tm.chr_code[(unsigned char)'}'] = 8;
+    tm.chr_code[255] = 11;
+}
+
+void tex_reset_macros() {
+    tex_reset_tables();
+    tm.chr_init = 0;
 }
 
 void tex_init() {
-    if (chr_init) return;
+    if (tm.chr_init) return;
     set_classes();
-    chr_init = 1;
+    tm.chr_init = 1;
     set_family_defaults();
     tex_preload();
     tex_def(" ", "\\movexy{1sp}{}", 0);
@@ -310,7 +327,7 @@ int text_tomacro(const char *src, char *dst, int dstsize) {
     while (p < t.size()) {
         if (count > MAXEXPAND) qov_abort("Loop in text macros\n");
         unsigned char c = (unsigned char)t[p];
-        if (chr_code[c] == 6) {
+        if (tm.chr_code[c] == 6) {
             const char *base = t.c_str();
             const char *q = base + p + 1;
             cmd_token(&q, name);
@@ -368,14 +385,14 @@ static void putstr(std::vector<unsigned char> &b, const char *s) {
 int tex_presave_file(const char *path) {
     std::vector<unsigned char> b;
     for (int f = 0; f < 16; f++)
-        for (int s = 0; s < 4; s++) put16(b, fontfam[f][s]);
+        for (int s = 0; s < 4; s++) put16(b, tm.fontfam[f][s]);
     for (int f = 0; f < 16; f++)
         for (int s = 0; s < 4; s++) {
             unsigned char raw[8];
-            memcpy(raw, &fontfamsz[f][s], 8);
+            memcpy(raw, &tm.fontfamsz[f][s], 8);
             b.insert(b.end(), raw, raw + 8);
         }
-    for (int c = 0; c < 128; c++) put16(b, chr_mathcode[c]);
+    for (int c = 0; c < 128; c++) put16(b, tm.chr_mathcode[c]);
     for (int k = 0; k < HASHSIZE; k++)
         for (def_table_struct *d = tm.def_hashtab[k]; d; d = d->next) {
             // A counted string holds 255 bytes: longer ones cannot be kept.
@@ -544,9 +561,9 @@ int tex_preload_file(const char *path) {
         return -1;
     }
 
-    memcpy(fontfam, fam, sizeof fam);
-    memcpy(fontfamsz, famsz, sizeof famsz);
-    memcpy(chr_mathcode, mcode, sizeof mcode);
+    memcpy(tm.fontfam, fam, sizeof fam);
+    memcpy(tm.fontfamsz, famsz, sizeof famsz);
+    memcpy(tm.chr_mathcode, mcode, sizeof mcode);
     for (const ini_macro &m : macros) tex_def(m.name.c_str(), m.defn.c_str(), m.npm);
     for (const ini_math &m : maths) tex_mathdef(m.name.c_str(), m.value);
     for (int c = 0; c < 256; c++)

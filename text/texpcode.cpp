@@ -19,17 +19,16 @@
 #include <string>
 #include <utility>
 
-double p_hei = 1.0;
-int p_fnt = 1;
-int p_ngrp;
-double stretch_factor = 1.0;
-double base_size = 1.0;
-
 enum { ARGSIZE = 1000 };
 
 // Compile state: the group stack and the buffer-full flag of the compile
 // that is running (a sub-text keeps its own flag).
 static struct {
+    double p_hei = 1.0;           // current text height
+    int p_fnt = 1;                // current font
+    int p_ngrp = 0;               // open groups
+    double stretch_factor = 1.0;  // glue stretch factor
+    double base_size = 1.0;       // graphics height when the block began
     double grphei[TEX_NGRP];
     int grpfnt[TEX_NGRP];
     int over;     // groups opened past the stack, closed without effect
@@ -41,17 +40,34 @@ static struct {
 } ps;
 
 void tex_reset_groups() {
-    p_ngrp = 0;
+    ps.p_ngrp = 0;
     ps.over = 0;
     ps.level = 0;
 }
 
 void tex_reset_reports() { ps.reported.clear(); }
 
+void tex_reset_pcode() {
+    tex_reset_groups();
+    ps.p_hei = 1.0;
+    ps.p_fnt = 1;
+    ps.stretch_factor = 1.0;
+    ps.base_size = 1.0;
+}
+
+double tex_hei() { return ps.p_hei; }
+void tex_set_hei(double h) { ps.p_hei = h; }
+int tex_fnt() { return ps.p_fnt; }
+void tex_set_fnt(int f) { ps.p_fnt = f; }
+int tex_ngrp() { return ps.p_ngrp; }
+double tex_stretch() { return ps.stretch_factor; }
+double tex_base_size() { return ps.base_size; }
+void tex_set_base_size(double h) { ps.base_size = h; }
+
 static void compile_run(const char *text, int *pcode, int *len, int cap);
 
-void set_stretch(double f) { stretch_factor = f; }
-void set_base_size() { base_size = g_get_hei(); }
+void set_stretch(double f) { ps.stretch_factor = f; }
+void set_base_size() { ps.base_size = g_get_hei(); }
 
 // ---------------------------------------------------------------------------
 // Emitters
@@ -80,7 +96,7 @@ void pp_pcode(const int *cells, int n, int *pcode, int *len, int cap) {
 }
 
 void pp_fntchar(int f, int c, int *pcode, int *len, int cap) {
-    emit3(TP_CHAR, f * 256 + (c & 255), tex_ftoc((float)(font_char_wx(f, c) * p_hei)), pcode, len,
+    emit3(TP_CHAR, f * 256 + (c & 255), tex_ftoc((float)(font_char_wx(f, c) * ps.p_hei)), pcode, len,
           cap);
 }
 
@@ -92,7 +108,7 @@ void pp_sethei(double h, int *pcode, int *len, int cap) {
     if (!room(len, cap, 2)) return;
     pcode[(*len)++] = TP_HEIGHT;
     pcode[(*len)++] = tex_ftoc((float)h);
-    p_hei = h;
+    ps.p_hei = h;
 }
 
 static void pp_glue(double w, double st, double sh, int *pcode, int *len, int cap) {
@@ -104,28 +120,28 @@ static void pp_glue(double w, double st, double sh, int *pcode, int *len, int ca
 }
 
 void pp_hfill(double s, int *pcode, int *len, int cap) {
-    pp_glue(0, s * p_hei, s * p_hei, pcode, len, cap);
+    pp_glue(0, s * ps.p_hei, s * ps.p_hei, pcode, len, cap);
 }
 
 void char_bbox_user(int f, int c, double *x1, double *y1, double *x2, double *y2) {
     char_bbox(f, c, x1, y1, x2, y2);
-    *x1 *= p_hei;
-    *y1 *= p_hei;
-    *x2 *= p_hei;
-    *y2 *= p_hei;
+    *x1 *= ps.p_hei;
+    *y1 *= ps.p_hei;
+    *x2 *= ps.p_hei;
+    *y2 *= ps.p_hei;
 }
 
 void pp_mathchar(int code, int *pcode, int *len, int cap) {
     int cls = (code >> 12) & 15, fam = (code >> 8) & 15, ch = code & 255;
     if (cls == 7) cls = 0;
-    double save = p_hei;
+    double save = ps.p_hei;
     double x1, y1, x2, y2;
-    char_bbox_user(p_fnt, 'b', &x1, &y1, &x2, &y2);
+    char_bbox_user(ps.p_fnt, 'b', &x1, &y1, &x2, &y2);
     double axis = y2 / 2;
     // a script takes the script (or scriptscript) font and size of the family
     int slot = ps.level < 2 ? ps.level : 2;
-    int f = fontfam[fam][slot];
-    pp_sethei(fontfamsz[fam][slot] * base_size, pcode, len, cap);
+    int f = tex_fam_font(fam, slot);
+    pp_sethei(tex_fam_size(fam, slot) * ps.base_size, pcode, len, cap);
     char_bbox_user(f, ch, &x1, &y1, &x2, &y2);
     double up = axis + (y2 - y1) / 2 - y2;
     if (cls == 1) pp_move(0, up, pcode, len, cap);
@@ -141,10 +157,10 @@ double emtof(const char *s) {
     double v = atof(s);
     if (strstr(s, "sp")) {
         double sp, st, sh;
-        font_get_space(p_fnt, &sp, &st, &sh);
-        return v * sp * p_hei;
+        font_get_space(ps.p_fnt, &sp, &st, &sh);
+        return v * sp * ps.p_hei;
     }
-    if (strstr(s, "em")) return v * p_hei * 0.75;
+    if (strstr(s, "em")) return v * ps.p_hei * 0.75;
     return v;
 }
 
@@ -205,10 +221,10 @@ struct subtext {
 // measure it. Its glue is set, so that a box made of it never breaks.
 static subtext sub_compile(const char *text, int n) {
     subtext t{};
-    int savefnt = p_fnt;
+    int savefnt = ps.p_fnt;
     topcode(text, n, 0, &t.cells, &t.len);
-    p_fnt = savefnt;
-    font_load_metric(p_fnt);
+    ps.p_fnt = savefnt;
+    font_load_metric(ps.p_fnt);
     double x = 0, y = 0, h = 1, top = 0, bot = 0;
     bool any = false;
     auto ink = [&](double lo, double hi) {
@@ -255,10 +271,10 @@ static void put_sub(const subtext &t, double dx, double dy, int *pcode, int *len
 }
 
 static void do_supsub(bool sup, const char *arg, int n, int *pcode, int *len, int cap) {
-    double save = p_hei;
-    int savefnt = p_fnt;
-    p_hei = 0.7 * save;
-    double rh = p_hei;
+    double save = ps.p_hei;
+    int savefnt = ps.p_fnt;
+    ps.p_hei = 0.7 * save;
+    double rh = ps.p_hei;
     int *sub;
     int sublen;
     ps.level++;
@@ -270,8 +286,8 @@ static void do_supsub(bool sup, const char *arg, int n, int *pcode, int *len, in
     pp_move(0, -dy, pcode, len, cap);
     text_freebox(sub);
     // a font set inside the script ends with it, as a group would
-    p_fnt = savefnt;
-    font_load_metric(p_fnt);
+    ps.p_fnt = savefnt;
+    font_load_metric(ps.p_fnt);
     pp_sethei(save, pcode, len, cap);
 }
 
@@ -279,28 +295,28 @@ static void do_supsub(bool sup, const char *arg, int n, int *pcode, int *len, in
 // sign (where the minus and the fraction bar lie).
 static double math_axis() {
     double x1, y1, x2, y2;
-    char_bbox_user(p_fnt, '=', &x1, &y1, &x2, &y2);
-    return y2 > y1 ? (y1 + y2) / 2 : 0.25 * p_hei;
+    char_bbox_user(ps.p_fnt, '=', &x1, &y1, &x2, &y2);
+    return y2 > y1 ? (y1 + y2) / 2 : 0.25 * ps.p_hei;
 }
 
 static double rule_thickness() {
-    double t = font_rule_thickness(p_fnt) * p_hei;
-    return t > 0 ? t : 0.04 * p_hei;
+    double t = font_rule_thickness(ps.p_fnt) * ps.p_hei;
+    return t > 0 ? t : 0.04 * ps.p_hei;
 }
 
 // Numerator over denominator, both at script size, centred over each other
 // with a rule on the math axis between them and a little space either side.
 static void do_fraction(const char *num, int nn, const char *den, int nd, int *pcode, int *len,
                         int cap) {
-    double H = p_hei;
+    double H = ps.p_hei;
     double axis = math_axis(), th = rule_thickness(), pad = 0.1 * H;
-    p_hei = 0.7 * H;
+    ps.p_hei = 0.7 * H;
     ps.level++;
     subtext a = sub_compile(num, nn);
-    p_hei = 0.7 * H;
+    ps.p_hei = 0.7 * H;
     subtext b = sub_compile(den, nd);
     ps.level--;
-    p_hei = H;
+    ps.p_hei = H;
     double W = a.w > b.w ? a.w : b.w;
     // baseline shifts of the two parts, at least one rule thickness clear
     double u = 0.394 * H, v = 0.345 * H;
@@ -320,10 +336,10 @@ static void do_fraction(const char *num, int nn, const char *den, int nd, int *p
 // The radical sign of the symbol family, scaled to reach from below the
 // argument to above it, with a bar over the argument.
 static void do_sqrt(const char *arg, int n, int *pcode, int *len, int cap) {
-    double H = p_hei;
+    double H = ps.p_hei;
     subtext t = sub_compile(arg, n);
-    p_hei = H;
-    int f = fontfam[2][0];
+    ps.p_hei = H;
+    int f = tex_fam_font(2, 0);
     const int surd = 0x70;
     double x1, y1, x2, y2;
     char_bbox(f, surd, &x1, &y1, &x2, &y2);
@@ -371,8 +387,8 @@ static void set_family(int slot, const char **s) {
     char a[ARGSIZE], b[ARGSIZE], c[ARGSIZE];
     cmd_param3(s, a, b, c, ARGSIZE);
     int fam = family_arg(a);
-    fontfam[fam][slot] = (short)pass_font(b);
-    fontfamsz[fam][slot] = emtof(c);
+    int font = pass_font(b);
+    tex_set_fam(fam, slot, font, emtof(c));
 }
 
 // Accent `code` of font af over the character `base` of the current font.
@@ -384,13 +400,13 @@ static void set_family(int slot, const char **s) {
 static void accent_at(int af, int code, int base, int *pcode, int *len, int cap) {
     double a1, a2, a3, a4, b1, b2, b3, b4;
     char_bbox_user(af, code, &a1, &a2, &a3, &a4);
-    char_bbox_user(p_fnt, base, &b1, &b2, &b3, &b4);
-    double aw = font_char_wx(af, code) * p_hei, bw = font_char_wx(p_fnt, base) * p_hei;
-    bool below = a4 <= 0.1 * p_hei;
-    double raise = (!below && b4 > 0.45 * p_hei) ? b4 - 0.45 * p_hei : 0;
-    double x = (b1 + b3) / 2 - (a1 + a3) / 2 + font_slant(p_fnt) * raise;
+    char_bbox_user(ps.p_fnt, base, &b1, &b2, &b3, &b4);
+    double aw = font_char_wx(af, code) * ps.p_hei, bw = font_char_wx(ps.p_fnt, base) * ps.p_hei;
+    bool below = a4 <= 0.1 * ps.p_hei;
+    double raise = (!below && b4 > 0.45 * ps.p_hei) ? b4 - 0.45 * ps.p_hei : 0;
+    double x = (b1 + b3) / 2 - (a1 + a3) / 2 + font_slant(ps.p_fnt) * raise;
     if (below && code == 138 && font_get_encoding(af) <= 4) x = b3 - a3;
-    pp_fntchar(p_fnt, base, pcode, len, cap);
+    pp_fntchar(ps.p_fnt, base, pcode, len, cap);
     pp_move(x - bw, raise, pcode, len, cap);
     pp_fntchar(af, code, pcode, len, cap);
     pp_move(bw - aw - x, -raise, pcode, len, cap);
@@ -409,9 +425,9 @@ static int accent_base(const char *c) {
     uint32_t cp;
     if (utf8_seq(c, &cp) > 0) {
         uni_char u = uni_info(cp);
-        if (u.code >= 0 && font_has_char(p_fnt, u.code)) return u.code;
+        if (u.code >= 0 && font_has_char(ps.p_fnt, u.code)) return u.code;
     }
-    return chr_val[(unsigned char)c[0]] & 255;
+    return tex_charval((unsigned char)c[0]) & 255;
 }
 
 static void do_accent(const char **s, int *pcode, int *len, int cap) {
@@ -419,17 +435,17 @@ static void do_accent(const char **s, int *pcode, int *len, int cap) {
     cmd_param3(s, a, b, c, ARGSIZE);
     int af = pass_font(a);
     int code = texint(b) & 255;
-    int savefnt = p_fnt;
+    int savefnt = ps.p_fnt;
     accent_at(af, code, accent_base(c), pcode, len, cap);
-    p_fnt = savefnt;
-    font_load_metric(p_fnt);
+    ps.p_fnt = savefnt;
+    font_load_metric(ps.p_fnt);
 }
 
 // One argument of \frac or \sqrt, after any blanks: a group, a control
 // sequence (kept whole, with its backslash) or one character. False when
 // the text ends first.
 static bool box_arg(const char **s, const char **ptr, int *len) {
-    while (**s && chr_code[(unsigned char)**s] == 2) (*s)++;
+    while (**s && tex_class((unsigned char)**s) == 2) (*s)++;
     if (!**s) {
         *ptr = *s;
         *len = 0;
@@ -437,7 +453,7 @@ static bool box_arg(const char **s, const char **ptr, int *len) {
     }
     const char *at = *s;
     cmd_param(s, ptr, len, 1);
-    if (chr_code[(unsigned char)*at] == 6) {
+    if (tex_class((unsigned char)*at) == 6) {
         *ptr = at;
         (*len)++;
     }
@@ -451,7 +467,7 @@ static const char *find_over(const char *s, const char **close) {
     int depth = 0;
     const char *p = s;
     while (*p) {
-        int k = chr_code[(unsigned char)*p];
+        int k = tex_class((unsigned char)*p);
         if (k == 7) {
             depth++;
         } else if (k == 8) {
@@ -459,7 +475,7 @@ static const char *find_over(const char *s, const char **close) {
             depth--;
         } else if (k == 6) {
             const char *q = p + 1;
-            while (*q && chr_code[(unsigned char)*q] == 1) q++;
+            while (*q && tex_class((unsigned char)*q) == 1) q++;
             if (q == p + 1) {
                 if (*q) q++;   // a control symbol such as \{
             } else if (depth == 0 && !over && q - p == 5 && strncmp(p + 1, "over", 4) == 0) {
@@ -478,7 +494,7 @@ static const char *find_over(const char *s, const char **close) {
 static void over_fraction(const char *s, const char *over, const char *close, int *pcode,
                           int *len, int cap) {
     // blanks around either part are no part of it
-    auto blank = [](const char *p) { return chr_code[(unsigned char)*p] == 2; };
+    auto blank = [](const char *p) { return tex_class((unsigned char)*p) == 2; };
     const char *num = s, *nend = over, *den = over + 5, *dend = close;
     while (num < nend && blank(num)) num++;
     while (nend > num && blank(nend - 1)) nend--;
@@ -528,13 +544,13 @@ void do_prim(const char **text, int *pcode, int *len, int cap) {
         break;
     case 2:
         cmd_param1(s, a, ARGSIZE);
-        pp_fntchar(p_fnt, texint(a) & 255, pcode, len, cap);
+        pp_fntchar(ps.p_fnt, texint(a) & 255, pcode, len, cap);
         break;
     case 3: do_def(s); break;
     case 5:
     case 12:
         cmd_param2(s, a, b, ARGSIZE);
-        chr_mathcode[(unsigned char)a[0]] = (short)texint(b);
+        tex_set_mathcode((unsigned char)a[0], texint(b));
         break;
     case 9:
         cmd_param1(s, a, ARGSIZE);
@@ -555,8 +571,8 @@ void do_prim(const char **text, int *pcode, int *len, int cap) {
         break;
     case 18:
         cmd_param1(s, a, ARGSIZE);
-        p_fnt = pass_font(a);
-        font_load_metric(p_fnt);
+        ps.p_fnt = pass_font(a);
+        font_load_metric(ps.p_fnt);
         break;
     case 19:
         cmd_param1(s, a, ARGSIZE);
@@ -571,12 +587,12 @@ void do_prim(const char **text, int *pcode, int *len, int cap) {
         int l[1];
         const char *at = *s;
         cmd_param(s, ptr, l, 1);
-        if (chr_code[(unsigned char)*at] == 6 && l[0] > 0) {
+        if (tex_class((unsigned char)*at) == 6 && l[0] > 0) {
             // x^\alpha: the control sequence itself is the script
             ptr[0] = at;
             l[0]++;
-            if (chr_code[(unsigned char)at[1]] == 1)
-                while (**s && chr_code[(unsigned char)**s] == 2) (*s)++;
+            if (tex_class((unsigned char)at[1]) == 1)
+                while (**s && tex_class((unsigned char)**s) == 2) (*s)++;
         }
         do_supsub(n == 23, ptr[0], l[0], pcode, len, cap);
         break;
@@ -617,7 +633,7 @@ void do_prim(const char **text, int *pcode, int *len, int cap) {
     case 30: pp_hfill(10, pcode, len, cap); break;
     case 31:
         cmd_param1(s, a, ARGSIZE);
-        stretch_factor = emtof(a);
+        ps.stretch_factor = emtof(a);
         break;
     case 32:
         cmd_param1(s, a, ARGSIZE);
@@ -655,30 +671,30 @@ static int peek_char(const char *s, int *n) {
     int k = utf8_seq(s, &cp);
     if (k > 0) {
         *n = k;
-        return uni_fontcode(p_fnt, uni_info(cp));
+        return uni_fontcode(ps.p_fnt, uni_info(cp));
     }
     unsigned char c = (unsigned char)*s;
-    if (chr_code[c] != 1 && chr_code[c] != 10) return -1;
+    if (tex_class(c) != 1 && tex_class(c) != 10) return -1;
     *n = 1;
-    return chr_val[c] & 255;
+    return tex_charval(c) & 255;
 }
 
 // Character k of the current font, with the ligatures it forms with the
 // characters that follow and the kerning before the next one.
 static void set_fontchar(int k, const char **s, int *pcode, int *len, int cap) {
-    font_load_metric(p_fnt);
+    font_load_metric(ps.p_fnt);
     float kern = 0;
     int n, next;
     while ((next = peek_char(*s, &n)) >= 0) {
-        if (char_lig(p_fnt, &k, next)) {
+        if (char_lig(ps.p_fnt, &k, next)) {
             *s += n;
             continue;
         }
-        char_kern(p_fnt, k, next, &kern);
+        char_kern(ps.p_fnt, k, next, &kern);
         break;
     }
-    emit3(TP_CHAR, p_fnt * 256 + (k & 255),
-          tex_ftoc((float)((font_char_wx(p_fnt, k) + kern) * p_hei)), pcode, len, cap);
+    emit3(TP_CHAR, ps.p_fnt * 256 + (k & 255),
+          tex_ftoc((float)((font_char_wx(ps.p_fnt, k) + kern) * ps.p_hei)), pcode, len, cap);
 }
 
 // Markup set in place of a character: expanded and compiled here.
@@ -693,7 +709,7 @@ static void set_markup(const char *m, int *pcode, int *len, int cap) {
 
 static void set_unicode(uint32_t cp, const char **s, int *pcode, int *len, int cap) {
     uni_char u = uni_info(cp);
-    int k = uni_fontcode(p_fnt, u);
+    int k = uni_fontcode(ps.p_fnt, u);
     if (k >= 0) {
         set_fontchar(k, s, pcode, len, cap);
         return;
@@ -701,14 +717,14 @@ static void set_unicode(uint32_t cp, const char **s, int *pcode, int *len, int c
     if (u.accent) {
         // base letter and accent: the accent of the current font when it has
         // one, else that of the roman font, as the accent macros set it
-        int e = font_get_encoding(p_fnt);
-        bool own = (e == 3 || e == 4) && font_has_char(p_fnt, u.accent);
-        int af = own ? p_fnt : font_find("RM");
-        if (af == 0) af = p_fnt;
+        int e = font_get_encoding(ps.p_fnt);
+        bool own = (e == 3 || e == 4) && font_has_char(ps.p_fnt, u.accent);
+        int af = own ? ps.p_fnt : font_find("RM");
+        if (af == 0) af = ps.p_fnt;
         int base = u.base;
-        if (!font_has_char(p_fnt, base)) base = base == 16 ? 'i' : base == 17 ? 'j' : base;
+        if (!font_has_char(ps.p_fnt, base)) base = base == 16 ? 'i' : base == 17 ? 'j' : base;
         accent_at(af, u.accent, base, pcode, len, cap);
-        font_load_metric(p_fnt);
+        font_load_metric(ps.p_fnt);
         return;
     }
     if (u.markup) {
@@ -723,10 +739,10 @@ static void set_unicode(uint32_t cp, const char **s, int *pcode, int *len, int c
                file, line_no);
     }
     double sp, st, sh;
-    font_get_space(p_fnt, &sp, &st, &sh);
+    font_get_space(ps.p_fnt, &sp, &st, &sh);
     if (!room(len, cap, 4)) return;
     pcode[(*len)++] = TP_SETGLUE;
-    pcode[(*len)++] = tex_ftoc((float)(sp * p_hei));
+    pcode[(*len)++] = tex_ftoc((float)(sp * ps.p_hei));
     pcode[(*len)++] = tex_ftoc(0);
     pcode[(*len)++] = tex_ftoc(0);
 }
@@ -746,14 +762,14 @@ static void compile_run(const char *text, int *pcode, int *len, int cap) {
             continue;
         }
         unsigned char c = (unsigned char)*s++;
-        switch (chr_code[c]) {
+        switch (tex_class(c)) {
         case 1:
         case 10: {
-            int k = chr_val[c] & 255;
+            int k = tex_charval(c) & 255;
             if (qov_debug & 0x400)
-                gprint("uchar %d, code %d  value %d \n", c, chr_code[c], k);
+                gprint("uchar %d, code %d  value %d \n", c, tex_class(c), k);
             // a Latin-1 character the font lacks is set as its UTF-8 form is
-            if (k >= 0xA0 && !font_has_char(p_fnt, k)) set_unicode((uint32_t)k, &s, pcode, len, cap);
+            if (k >= 0xA0 && !font_has_char(ps.p_fnt, k)) set_unicode((uint32_t)k, &s, pcode, len, cap);
             else set_fontchar(k, &s, pcode, len, cap);
             space = false;
             break;
@@ -762,8 +778,8 @@ static void compile_run(const char *text, int *pcode, int *len, int cap) {
             if (space) break;
             {
                 double sp, st, sh;
-                font_get_space(p_fnt, &sp, &st, &sh);
-                pp_glue(sp * p_hei, st * p_hei * 10 * stretch_factor, sh * p_hei * 10, pcode, len,
+                font_get_space(ps.p_fnt, &sp, &st, &sh);
+                pp_glue(sp * ps.p_hei, st * ps.p_hei * 10 * ps.stretch_factor, sh * ps.p_hei * 10, pcode, len,
                         cap);
             }
             space = true;
@@ -784,14 +800,14 @@ static void compile_run(const char *text, int *pcode, int *len, int cap) {
             space = false;
             break;
         case 7: {
-            if (p_ngrp >= TEX_NGRP - 1) {
+            if (ps.p_ngrp >= TEX_NGRP - 1) {
                 if (ps.over == 0)
                     gprint("Too many nested groups, at most %d can be open \n", TEX_NGRP - 1);
                 ps.over++;
             } else {
-                p_ngrp++;
-                ps.grphei[p_ngrp] = p_hei;
-                ps.grpfnt[p_ngrp] = p_fnt;
+                ps.p_ngrp++;
+                ps.grphei[ps.p_ngrp] = ps.p_hei;
+                ps.grpfnt[ps.p_ngrp] = ps.p_fnt;
             }
             const char *close;
             const char *over = find_over(s, &close);
@@ -805,16 +821,16 @@ static void compile_run(const char *text, int *pcode, int *len, int cap) {
         case 8:
             if (ps.over > 0) {
                 ps.over--;
-            } else if (p_ngrp <= 0) {
+            } else if (ps.p_ngrp <= 0) {
                 gprint("%s\n", s);
                 gprint("Too many end group brackets \n");
                 return;
             } else {
-                p_hei = ps.grphei[p_ngrp];
-                p_fnt = ps.grpfnt[p_ngrp];
-                p_ngrp--;
-                font_load_metric(p_fnt);
-                pp_sethei(p_hei, pcode, len, cap);
+                ps.p_hei = ps.grphei[ps.p_ngrp];
+                ps.p_fnt = ps.grpfnt[ps.p_ngrp];
+                ps.p_ngrp--;
+                font_load_metric(ps.p_fnt);
+                pp_sethei(ps.p_hei, pcode, len, cap);
             }
             space = false;
             break;
@@ -825,7 +841,7 @@ static void compile_run(const char *text, int *pcode, int *len, int cap) {
 
 int text_topcode(const char *text, int *pcode, int *len, int cap) {
     ps.full = 0;
-    pp_sethei(p_hei, pcode, len, cap);
+    pp_sethei(ps.p_hei, pcode, len, cap);
     const char *s = text ? text : "";
     // a \over outside any group makes the whole text a fraction
     const char *close;
@@ -840,6 +856,8 @@ int text_topcode(const char *text, int *pcode, int *len, int cap) {
 
 void text_def(const char *text) {
     tex_init();
-    gt_plen = 0;
-    text_topcode(text, gt_pbuff, &gt_plen, TEX_PBUFF);
+    int *buff = tex_pbuff();
+    int *len = tex_plen();
+    *len = 0;
+    text_topcode(text, buff, len, TEX_PBUFF);
 }

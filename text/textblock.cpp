@@ -15,7 +15,13 @@
 #include <cstring>
 #include <string>
 
-double base_owidth;
+// The width of an 'o' at the block's height, measured when a table begins.
+static struct {
+    double base_owidth;
+} tb;
+
+double tex_owidth() { return tb.base_owidth; }
+void tex_set_owidth(double w) { tb.base_owidth = w; }
 
 enum { TABLE_BUFF = 5000, TABLE_LIMIT = 3000 };
 
@@ -115,10 +121,10 @@ void tab_line(const char *line, char *out, int outsize) {
         double w, y;
         g_textfindend(cell.c_str(), &w, &y);
         if (qov_debug & 0x20) gprint("+_+_+_+_+_ %d {%s} \n", c, cell.c_str());
-        snprintf(mv, sizeof mv, "\\movexy{%g}{0}", c * base_owidth);
+        snprintf(mv, sizeof mv, "\\movexy{%g}{0}", c * tb.base_owidth);
         std::string piece = mv;
         piece += cell;
-        snprintf(mv, sizeof mv, "\\movexy{%g}{0}", -w - c * base_owidth);
+        snprintf(mv, sizeof mv, "\\movexy{%g}{0}", -w - c * tb.base_owidth);
         piece += mv;
         if (!out_append(out, outsize, piece.data(), piece.size())) {
             gprint("Too much tabbing text in one section.\n");
@@ -142,7 +148,7 @@ void begin_tab(int *line, int * /*pcode*/, int * /*cell*/) {
     char *out = buf.data();
     out[0] = 0;
     double y;
-    g_textfindend("o", &base_owidth, &y);
+    g_textfindend("o", &tb.base_owidth, &y);
     walk_block(line, [&](const char *t, int len) {
         std::string src(t, len);
         tab_line(src.c_str(), out, TABLE_BUFF);

@@ -98,12 +98,12 @@ inline void fresh() {
     tex_def("$", "\\char{36}", 0);
     tex_clear();
     tex_reset_groups();
-    chr_code[(unsigned char)'\n'] = 2;
-    p_fnt = 1;
-    p_hei = 1.0;
-    base_size = 1.0;
-    stretch_factor = 1.0;
-    linegap = 0;
+    tex_set_class('\n', 2);
+    tex_set_fnt(1);
+    tex_set_hei(1.0);
+    tex_set_base_size(1.0);
+    set_stretch(1.0);
+    set_linegap(0);
     font_reset_parskip();
     g_set_font(1);
     g_set_hei(1.0);
@@ -181,13 +181,13 @@ inline std::vector<placed> places(const int *p, int n) {
 // Set a text through the common pass (measuring only) and return where its
 // characters land.
 inline std::vector<placed> set_text(const char *text, double width) {
-    short save = dont_print;
-    dont_print = 1;
+    int save = tex_dont_print();
+    tex_set_dont_print(1);
     testing::internal::CaptureStdout();
     fftext_block(text, width, 0);
     testing::internal::GetCapturedStdout();
-    dont_print = save;
-    return places(gt_pbuff, gt_plen);
+    tex_set_dont_print(save);
+    return places(tex_pbuff(), *tex_plen());
 }
 
 }  // namespace texfix

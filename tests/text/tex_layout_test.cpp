@@ -99,14 +99,14 @@ TEST(TexLayout, UnknownOpcodesAreReportedAndSkipped) {
     int cells[] = {TP_HEIGHT, tex_ftoc(1), 77, TP_CHAR, 256 + 'a', tex_ftoc(0.5f)};
     testing::internal::CaptureStdout();
     text_wrapcode(cells, 6, 10);
-    short save = dont_print;
-    dont_print = 1;
+    int save = tex_dont_print();
+    tex_set_dont_print(1);
     text_draw(cells, 6);
-    dont_print = save;
+    tex_set_dont_print(save);
     std::string msg = testing::internal::GetCapturedStdout();
     EXPECT_HAS(msg, "dud pcode in wrap pcode 77   i=2 \n");
     EXPECT_HAS(msg, "dud3 pcode in text pcode 77 2 \n");
-    EXPECT_DOUBLE_EQ(text_endx, 0.5);
+    EXPECT_DOUBLE_EQ(tex_xend(), 0.5);
 }
 
 TEST(TexLayout, MeasuredBoxes) {
@@ -135,7 +135,9 @@ TEST(TexLayout, MeasuredBoxes) {
         EXPECT_NEAR(r, c.r, 1e-6) << c.text;
         EXPECT_NEAR(u, c.u, 1e-6) << c.text;
         EXPECT_NEAR(d, c.d, 1e-6) << c.text;
-        EXPECT_DOUBLE_EQ(gt_r, r);
+        double bl, br, bu, bd;
+        tex_bounds(&bl, &br, &bu, &bd);
+        EXPECT_DOUBLE_EQ(br, r);
         // the caller's bounds are kept
         double x1, y1, x2, y2;
         g_get_bounds(&x1, &y1, &x2, &y2);
@@ -177,7 +179,7 @@ TEST(TexTable, LinesBecomeCellsAtColumns) {
     };
     for (auto &c : cases) {
         fresh();
-        base_owidth = 0.5;
+        tex_set_owidth(0.5);
         char out[500] = "";
         testing::internal::CaptureStdout();
         tab_line(c.line, out, sizeof out);
@@ -188,7 +190,7 @@ TEST(TexTable, LinesBecomeCellsAtColumns) {
 
 TEST(TexTable, TooMuchTextIsRefused) {
     fresh();
-    base_owidth = 0.5;
+    tex_set_owidth(0.5);
     std::vector<char> out(5000, 0);
     std::string line;
     for (int i = 0; i < 300; i++) line += "ab  ";

@@ -174,10 +174,10 @@ std::string define_sample() {
     tex_mathdef("sum", 0x1350);
     tex_chardef('~', "\\movexy{1}{0}");
     tex_chardef(200, "x");
-    fontfam[1][0] = 15;
-    fontfamsz[1][1] = 0.7;
-    chr_mathcode['a'] = 0x7161;
-    chr_mathcode[200] = 5;   // beyond 127: not saved
+    tex_set_fam(1, 0, 15, tex_fam_size(1, 0));
+    tex_set_fam(1, 1, tex_fam_font(1, 1), 0.7);
+    tex_set_mathcode('a', 0x7161);
+    tex_set_mathcode(200, 5);   // beyond 127: not saved
     return same;
 }
 
@@ -187,7 +187,7 @@ TEST(TexSaved, SaveAndLoadRoundTrip) {
     std::string path = saved_file(test_tmpdir());
 
     fresh();
-    fontfam[1][0] = 1;
+    tex_set_fam(1, 0, 1, tex_fam_size(1, 0));
     ASSERT_EQ(tex_finddef("swap"), nullptr);
     EXPECT_EQ(tex_preload_file(path.c_str()), 0);
     ASSERT_NE(tex_finddef("swap"), nullptr);
@@ -201,10 +201,10 @@ TEST(TexSaved, SaveAndLoadRoundTrip) {
     EXPECT_EQ(*tex_findmathdef("alpha"), 0x010B);
     EXPECT_STREQ(tex_findchardef('~'), "\\movexy{1}{0}");
     EXPECT_STREQ(tex_findchardef(200), "x");
-    EXPECT_EQ(fontfam[1][0], 15);
-    EXPECT_DOUBLE_EQ(fontfamsz[1][1], 0.7);
-    EXPECT_EQ(chr_mathcode['a'], 0x7161);
-    EXPECT_EQ(chr_mathcode[200], 0);
+    EXPECT_EQ(tex_fam_font(1, 0), 15);
+    EXPECT_DOUBLE_EQ(tex_fam_size(1, 1), 0.7);
+    EXPECT_EQ(tex_mathcode('a'), 0x7161);
+    EXPECT_EQ(tex_mathcode(200), 0);
     // the loaded macros work
     EXPECT_EQ(expand("\\swap xy"), "yx");
 }
@@ -213,7 +213,7 @@ TEST(TexSaved, LayoutOfTheFile) {
     fresh();
     tex_reset_tables();
     for (int f = 0; f < 16; f++)
-        for (int s = 0; s < 4; s++) fontfam[f][s] = (short)(f * 4 + s);
+        for (int s = 0; s < 4; s++) tex_set_fam(f, s, f * 4 + s, tex_fam_size(f, s));
     tex_def("ab", "xyz", 3);
     tex_mathdef("m", 0x1234);
     tex_chardef(65, "q");
@@ -267,7 +267,7 @@ TEST(TexSaved, DamagedFilesChangeNothing) {
         EXPECT_HAS(msg, "damaged or cut short");
         EXPECT_EQ(tex_finddef("swap"), nullptr) << c.what;
         EXPECT_NE(tex_finddef("keep"), nullptr) << c.what;
-        EXPECT_EQ(fontfam[1][0], 1) << c.what;
+        EXPECT_EQ(tex_fam_font(1, 0), 1) << c.what;
     }
 }
 
@@ -313,8 +313,8 @@ TEST(TexSaved, ShippedDefinitionsLoad) {
     for (const char *m : {"pm", "times", "cdot", "leq", "geq", "infty", "partial", "int",
                           "rightarrow", "Gamma", "omega"})
         EXPECT_NE(tex_findmathdef(m), nullptr) << m;
-    EXPECT_EQ(fontfam[1][0], 15);
-    EXPECT_DOUBLE_EQ(fontfamsz[1][1], 0.7);
+    EXPECT_EQ(tex_fam_font(1, 0), 15);
+    EXPECT_DOUBLE_EQ(tex_fam_size(1, 1), 0.7);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST(TexPcode, StretchFactorScalesGlueStretch) {
 TEST(TexPcode, MathCharactersUseTheFamilies) {
     fresh();
     compile("\\tfont{3}{s}{2}\\mathchardef{\\big}{$1341}\\mathchardef{\\sm}{$0342}");
-    EXPECT_EQ(fontfam[3][0], 2);
-    EXPECT_DOUBLE_EQ(fontfamsz[3][0], 2.0);
+    EXPECT_EQ(tex_fam_font(3, 0), 2);
+    EXPECT_DOUBLE_EQ(tex_fam_size(3, 0), 2.0);
     // class 0: the character at family size x base size, then the height back
     EXPECT_EQ(compile("\\sm"), "h1 h2 c2:66[1.2] h1");
     // class 1: centred on the axis (half the top of b: 0.35); the character
@@ -77,8 +77,8 @@ TEST(TexPcode, DefinitionPrimitivesFillTheTables) {
     EXPECT_STREQ(d->defn, "#2#1");
     ASSERT_NE(tex_findchardef('~'), nullptr);
     EXPECT_STREQ(tex_findchardef('~'), "xy");
-    EXPECT_EQ(chr_mathcode['a'], 0x7161);
-    EXPECT_EQ(chr_mathcode['b'], 12);
+    EXPECT_EQ(tex_mathcode('a'), 0x7161);
+    EXPECT_EQ(tex_mathcode('b'), 12);
     // a macro defined in a text works in the next one
     EXPECT_EQ(compile("\\x ab"), "h1 c1:98[0.5] c1:97[0.5]");
 }
@@ -93,13 +93,13 @@ TEST(TexPcode, AccentIsCentredOverItsBase) {
 TEST(TexPcode, GroupsCarryAcrossTexts) {
     fresh();
     EXPECT_EQ(compile("{\\sethei{2}a"), "h1 h2 c1:97[1]");
-    EXPECT_EQ(p_ngrp, 1);
+    EXPECT_EQ(tex_ngrp(), 1);
     // the next text starts at height 2 and its lone } restores height 1
-    p_hei = 2;
+    tex_set_hei(2);
     std::string msg;
     EXPECT_EQ(compile("b}c", &msg), "h2 c1:98[1] h1 c1:99[0.5]");
     EXPECT_EQ(msg, "");
-    EXPECT_EQ(p_ngrp, 0);
+    EXPECT_EQ(tex_ngrp(), 0);
 }
 
 TEST(TexPcode, BadMarkupIsReported) {
@@ -135,7 +135,7 @@ TEST(TexPcode, TenthNestedGroupIsRefusedAndItsBraceIgnored) {
     std::string p = compile((open + "\\sethei{2}a" + close + "b").c_str(), &msg);
     EXPECT_HAS(msg, "Too many nested groups");
     EXPECT_EQ(msg.find("Too many end group brackets"), std::string::npos) << msg;
-    EXPECT_EQ(p_ngrp, 0);
+    EXPECT_EQ(tex_ngrp(), 0);
     // the nine real groups restore the height; b is back at height 1
     EXPECT_EQ(p.substr(p.size() - 13), "h1 c1:98[0.5]");
 }
@@ -165,7 +165,7 @@ TEST(TexPcode, FullBuffersStopTheCompileInsideTheirBounds) {
 
 TEST(TexPcode, UnitsAndIntegers) {
     fresh();
-    p_hei = 2;
+    tex_set_hei(2);
     EXPECT_DOUBLE_EQ(emtof("1.5"), 1.5);
     EXPECT_DOUBLE_EQ(emtof("2em"), 3.0);
     EXPECT_NEAR(emtof("2sp"), 1.2, 1e-6);
@@ -178,7 +178,7 @@ TEST(TexPcode, TextdefCompilesWithoutTheMacroPass) {
     fresh();
     tex_def("m", "zz", 0);
     text_def("a\\def\\^#1{[#1]}");
-    EXPECT_EQ(show(gt_pbuff, gt_plen), "h1 c1:97[0.5]");
+    EXPECT_EQ(show(tex_pbuff(), *tex_plen()), "h1 c1:97[0.5]");
     ASSERT_NE(tex_finddef("^"), nullptr);
     EXPECT_EQ(tex_finddef("^")->npm, 1);
 }

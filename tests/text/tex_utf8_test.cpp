@@ -61,12 +61,12 @@ TEST(TexUtf8, BadSequencesAreLatin1BytesAndGoodOnesOneCharacter) {
     };
     for (const bad_case &c : cases) {
         fresh();
-        p_fnt = 3;
+        tex_set_fnt(3);
         std::string msg;
         EXPECT_EQ(compile(c.text, &msg), c.pcode) << c.why;
     }
     fresh();
-    p_fnt = 3;
+    tex_set_fnt(3);
     std::string msg;
     compile("a\xe2\x98\x83 b\xe2\x98\x83", &msg);
     EXPECT_HAS(msg, "No font has the character U+2603, set as a blank");
