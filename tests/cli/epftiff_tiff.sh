@@ -4,7 +4,7 @@
 # tiffinfo and tiffdump, and the decoded strip is compared with the box.
 set -u
 source "$(dirname "$0")/lib.sh"
-fail() { echo "FAIL: $*"; exit 1; }   # each step builds on the last
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
 command -v tiffinfo >/dev/null && command -v tiffdump >/dev/null || { echo "SKIP: libtiff-tools missing"; exit 0; }
 cd "$work" || exit 1
 

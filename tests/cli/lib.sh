@@ -12,7 +12,7 @@ trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 fails=0
 
 # fail MESSAGE: report a fault and go on; the test ends with
-# `exit $((fails > 0))`. A test whose steps build on each other defines its
+# `exit $((fails > 0))`. A test that stops at its first fault defines its
 # own fail that exits at once.
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 

@@ -6,7 +6,7 @@
 # crash. Sanitizer builds are skipped: their memory is not the program's.
 set -u
 source "$(dirname "$0")/lib.sh"
-fail() { echo "FAIL: $*"; exit 1; }   # each step builds on the last
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
 need python3 /usr/bin/time
 ldd "$BIN/pixmill" 2>/dev/null | grep -q libasan && { echo "SKIP: sanitizer build"; exit 0; }
 cd "$work" || exit 1

@@ -5,7 +5,7 @@
 # nothing to write).
 set -u
 source "$(dirname "$0")/lib.sh"
-fail() { echo "FAIL: $*"; exit 1; }   # each step builds on the last
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
 cd "$work" || exit 1
 
 # Cells: size 5 x 4 cm, newpath, move 1 1, line 3 2, stroke.

@@ -11,7 +11,7 @@
 # EPS that -deps made.
 set -u
 source "$(dirname "$0")/lib.sh"
-fail() { echo "FAIL: $*"; exit 1; }   # each step builds on the last
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
 need gs rsvg-convert python3
 cd "$work" || exit 1
 

@@ -6,7 +6,7 @@
 # begins and ends); patterns are drawn with vector operations, no images.
 set -u
 source "$(dirname "$0")/lib.sh"
-fail() { echo "FAIL: $*"; exit 1; }   # each step builds on the last
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
 need gs rsvg-convert python3
 cd "$work" || exit 1
 
