@@ -11,9 +11,9 @@ work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 fails=0
 
-# fail MESSAGE: report a fault and go on; the test ends with
-# `exit $((fails > 0))`. A test that stops at its first fault defines its
-# own fail that exits at once.
+# fail MESSAGE: report a fault, count it in $fails and go on; the test's
+# last line turns the count into its status. A test that stops at its first
+# fault defines its own fail that exits at once.
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # has TEXT WHAT, hasnot TEXT WHAT: whether the output in $out holds TEXT.
