@@ -46,17 +46,17 @@ int main(int argc, char **argv) {
     dev_font = 1;  // every font with its own outlines
     font_load();
     int n = 0;
-    for (int f = 1; f <= nfnt; f++) n += fnt[f].name != nullptr;
+    for (int f = 1; f <= font_count(); f++) n += font_entry(f)->name != nullptr;
     const double row = 0.62, width = 21, h = 0.38;
     double height = n * row + 1.0;
     g_open(width, height);
     double y = height - 0.8;
-    for (int f = 1; f <= nfnt; f++) {
-        if (!fnt[f].name) continue;
+    for (int f = 1; f <= font_count(); f++) {
+        if (!font_entry(f)->name) continue;
         font_load_metric(f);
         g_set_hei(0.25);
         char label[64];
-        std::snprintf(label, sizeof label, "%d %s", f, fnt[f].name);
+        std::snprintf(label, sizeof label, "%d %s", f, font_entry(f)->name);
         set_text(1, label, 0.3, y, 0.25);
         g_set_hei(h);
         double x = 3.2;

@@ -19,17 +19,19 @@
 #include "frontend/polish.h"
 #include "interp/eval.h"
 
-font_table fnt[FONT_MAX + 1];
-int nfnt = 0;
-int smallf = 0;
-
-// Module state besides the table itself.
+// The font table and the module's state around it.
 static struct {
+    font_table fnt[FONT_MAX + 1];   // entry 0 is never a valid font
+    int nfnt = 0;                   // highest number read; 0 = not loaded
+    int smallf = 0;                 // simple fonts (font_simple)
     std::string dir;        // font folder set by font_set_dir ("" = fontdir)
     std::string path;       // last result of font_path
     int tried;              // font.dat was looked for (and is missing)
     int depth;              // nesting of pass_font through cvtfont
 } fs;
+
+const font_table *font_entry(int f) { return f >= 0 && f <= FONT_MAX ? &fs.fnt[f] : nullptr; }
+int font_count(void) { return fs.nfnt; }
 
 static void *fn_alloc(size_t n) { return myallocz((long)(n ? n : 1)); }
 static void fn_free(void *p) { myfrees(p, "font"); }
@@ -62,11 +64,11 @@ const char *font_path(const char *file) {
 
 static bool valid_font(int f) { return f >= 1 && f <= FONT_MAX; }
 
-void font_simple(void) { smallf = 1; }
+void font_simple(void) { fs.smallf = 1; }
 
 void freefont(int f) {
     if (f < 0 || f > FONT_MAX) return;
-    font_table *t = &fnt[f];
+    font_table *t = &fs.fnt[f];
     if (!t->chr || !t->chrx) return;
     for (int c = 0; c < 256; c++) {
         fn_free(t->chrx[c].kern);
@@ -83,7 +85,7 @@ void freefont(int f) {
 void font_reset(void) {
     for (int f = 0; f <= FONT_MAX; f++) {
         freefont(f);
-        font_table *t = &fnt[f];
+        font_table *t = &fs.fnt[f];
         fn_free(t->name);
         fn_free(t->full_name);
         fn_free(t->file_metric);
@@ -91,8 +93,8 @@ void font_reset(void) {
         fn_free(t->file_bitmap);
         std::memset(t, 0, sizeof *t);
     }
-    nfnt = 0;
-    smallf = 0;
+    fs.nfnt = 0;
+    fs.smallf = 0;
     fs.tried = 0;
     fs.depth = 0;
 }
@@ -173,28 +175,28 @@ void font_load(void) {
                    lineno, d.f[1].c_str(), d.f[0].c_str(), FONT_MAX);
             continue;
         }
-        font_table *t = &fnt[n];
+        font_table *t = &fs.fnt[n];
         std::string name = d.f[0].substr(0, 30);
         for (char &c : name) c = (char)std::toupper((unsigned char)c);
         if (t->name && (qov_debug & 0x20))
             gprint("font.dat line %d: font %ld {%s} replaces {%s} \n", lineno, n, name.c_str(), t->name);
         set_str(&t->name, name.c_str());
-        if (smallf) set_str(&t->file_metric, "pstr.fmt");
+        if (fs.smallf) set_str(&t->file_metric, "pstr.fmt");
         if (d.n >= 3) set_str(&t->file_metric, d.f[2].c_str());
-        if (smallf) set_str(&t->file_vector, "plsr.fve");
+        if (fs.smallf) set_str(&t->file_vector, "plsr.fve");
         else if (d.n >= 4) set_str(&t->file_vector, d.f[3].c_str());
         if (d.n >= 5) set_str(&t->file_bitmap, d.f[4].c_str());
-        if (n > nfnt) nfnt = (int)n;
+        if (n > fs.nfnt) fs.nfnt = (int)n;
         if (qov_debug & 0x20) gprint("Load font number %ld \n", n);
     }
     std::fclose(fp);
     fs.tried = 1;
-    if (nfnt == 0) gprint("No fonts defined in {%s} \n", keep_path.c_str());
+    if (fs.nfnt == 0) gprint("No fonts defined in {%s} \n", keep_path.c_str());
     if (qov_debug & 0x20) gprint("Have loaded font.dat \n");
 }
 
 static void need_table(void) {
-    if (nfnt == 0 && !fs.tried) font_load();
+    if (fs.nfnt == 0 && !fs.tried) font_load();
 }
 
 static float le_float(const unsigned char *p) {
@@ -271,7 +273,7 @@ void font_load_metric(int f) {
         gprint("There is no font %d, errorloading font \n", f);
         return;
     }
-    font_table *t = &fnt[f];
+    font_table *t = &fs.fnt[f];
     if (t->chr) return;
     need_table();
     if (plat_free_memory() < 60000) freeafont();
@@ -282,7 +284,7 @@ void font_load_metric(int f) {
     if (!fp) {
         gprint("(Warning) Font Metric not found [%d] (%s), Spacing wrong \n", f,
                t->file_metric ? t->file_metric : "");
-        set_str(&t->file_metric, fnt[1].file_metric);
+        set_str(&t->file_metric, fs.fnt[1].file_metric);
         if (t->file_metric && *t->file_metric) fp = std::fopen(font_path(t->file_metric), "rb");
         if (!fp) {
             gprint("Couldn't open {%s} \n", font_path(t->file_metric));
@@ -335,7 +337,7 @@ void freeafont(void) {
     freeavec();
     if (plat_free_memory() > 60000) return;
     for (int f = FONT_MAX; f >= 1; f--) {
-        if (fnt[f].chr) {
+        if (fs.fnt[f].chr) {
             freefont(f);
             if (plat_free_memory() > 60000) return;
         }
@@ -351,8 +353,8 @@ static font_table *metrics(int f) {
         font_load_metric(f);
         return nullptr;
     }
-    if (!fnt[f].chr) font_load_metric(f);
-    return fnt[f].chr ? &fnt[f] : nullptr;
+    if (!fs.fnt[f].chr) font_load_metric(f);
+    return fs.fnt[f].chr ? &fs.fnt[f] : nullptr;
 }
 
 void char_bbox(int f, int c, double *x1, double *y1, double *x2, double *y2) {
@@ -398,8 +400,8 @@ void font_get_space(int f, double *space, double *stretch, double *shrink) {
 }
 
 int char_lig(int f, int *c, int next) {
-    if (!valid_font(f) || !fnt[f].chrx || next <= 0 || next > 255) return 0;
-    const char_datax *x = &fnt[f].chrx[*c & 255];
+    if (!valid_font(f) || !fs.fnt[f].chrx || next <= 0 || next > 255) return 0;
+    const char_datax *x = &fs.fnt[f].chrx[*c & 255];
     if (!x->lig) return 0;
     for (int i = 0; x->lig[i]; i++) {
         if (x->lig[i] == next) {
@@ -413,8 +415,8 @@ int char_lig(int f, int *c, int next) {
 
 void char_kern(int f, int c, int next, float *k) {
     *k = 0;
-    if (!valid_font(f) || !fnt[f].chrx || next <= 0 || next > 255) return;
-    const char_datax *x = &fnt[f].chrx[c & 255];
+    if (!valid_font(f) || !fs.fnt[f].chrx || next <= 0 || next > 255) return;
+    const char_datax *x = &fs.fnt[f].chrx[c & 255];
     if (!x->kern) return;
     for (int i = 0; x->kern[i]; i++) {
         if (x->kern[i] == next) {
@@ -434,43 +436,43 @@ void font_file_vector(int f, char *buf, int size) {
     buf[0] = 0;
     if (!valid_font(f)) return;
     need_table();
-    const char *s = fnt[f].file_vector ? fnt[f].file_vector : "";
+    const char *s = fs.fnt[f].file_vector ? fs.fnt[f].file_vector : "";
     std::snprintf(buf, (size_t)size, "%s", s);
 }
 
 void font_replace_vector(int f) {
     if (!valid_font(f) || f == 1) return;
-    set_str(&fnt[f].file_vector, fnt[1].file_vector);
+    set_str(&fs.fnt[f].file_vector, fs.fnt[1].file_vector);
 }
 
 void plotter_fonts(void) {
     need_table();
     for (int f = 1; f <= 8; f++) {
         freefont(f);
-        set_str(&fnt[f].file_metric, "plsr.fmt");
-        set_str(&fnt[f].file_vector, "plsr.fve");
+        set_str(&fs.fnt[f].file_metric, "plsr.fmt");
+        set_str(&fs.fnt[f].file_vector, "plsr.fve");
     }
     for (int f = 82; f <= 85; f++) {
-        set_str(&fnt[f].file_metric, "plsr.fmt");
-        set_str(&fnt[f].file_vector, "plsr.fve");
+        set_str(&fs.fnt[f].file_metric, "plsr.fmt");
+        set_str(&fs.fnt[f].file_vector, "plsr.fve");
     }
 }
 
 // Prints every defined name, four to a line.
 static void list_fonts(void) {
     int k = 0;
-    for (int f = 1; f <= nfnt; f++) {
-        if (!fnt[f].name) continue;
+    for (int f = 1; f <= fs.nfnt; f++) {
+        if (!fs.fnt[f].name) continue;
         k++;
-        if (k % 4 == 0) gprint("  {%s} \n", fnt[f].name);
-        else gprint("  {%s} ", fnt[f].name);
+        if (k % 4 == 0) gprint("  {%s} \n", fs.fnt[f].name);
+        else gprint("  {%s} ", fs.fnt[f].name);
     }
     if (k % 4 != 0) gprint("\n");
 }
 
 static int find_font(const std::string &up) {
-    for (int f = 1; f <= nfnt; f++)
-        if (fnt[f].name && up == fnt[f].name) return f;
+    for (int f = 1; f <= fs.nfnt; f++)
+        if (fs.fnt[f].name && up == fs.fnt[f].name) return f;
     return 0;
 }
 
@@ -520,7 +522,7 @@ int pass_font(const char *name) {
     }
     int f = find_font(up);
     if (f) return f;
-    gprint("Invalid font name {%s}, NFNT %d expecting one of: \n\t", up.c_str(), nfnt);
+    gprint("Invalid font name {%s}, NFNT %d expecting one of: \n\t", up.c_str(), fs.nfnt);
     list_fonts();
     return 1;
 }

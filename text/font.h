@@ -1,6 +1,6 @@
 // font.h: the font table, metric files and vector characters.
 //
-// Every font has a number (1 to 99) and an upper-case name. The table `fnt`
+// Every font has a number (1 to 99) and an upper-case name. The font table
 // comes from the text file font.dat in the installation's font folder; each
 // entry names a metric file (.fmt: widths, boxes, ligatures, kerning, space)
 // and a vector file (.fve: character outlines). Metrics are loaded on first
@@ -68,13 +68,14 @@ struct font_table {
 
 enum : int { FONT_MAX = 99 };           // highest font number
 
-extern font_table fnt[FONT_MAX + 1];    // entry 0 is never a valid font
-extern int nfnt;                        // highest number read; 0 = not loaded
-extern int smallf;                      // simple fonts (font_simple)
+// Entry f of the font table (0..FONT_MAX; entry 0 is never a valid font),
+// null outside; the highest font number read (0: font.dat not loaded).
+const font_table *font_entry(int f);
+int font_count(void);
 
 // Table and metrics.
 void font_load(void);                   // read font.dat
-void font_simple(void);                 // set smallf
+void font_simple(void);                 // simple fonts from now on
 void font_load_metric(int f);           // make sure the metrics of f are loaded
 void freefont(int f);                   // drop the metrics of f
 void freeafont(void);                   // memory-pressure hook

@@ -190,23 +190,23 @@ TEST(FontSet, EveryInstalledFontLoads) {
     EXPECT_EQ(pass_font("RM"), 1);
     for (const char *n : {"TEXSY", "TEXMI", "TEXEX", "QOVMARK", "PSZD", "PLSR"})
         EXPECT_NE(pass_font(n), 1) << n << " (or it is font 1)";
-    EXPECT_STREQ(fnt[1].name, "RM");
+    EXPECT_STREQ(font_entry(1)->name, "RM");
     int fonts = 0;
-    for (int f = 1; f <= nfnt; f++) {
-        if (!fnt[f].name) continue;
+    for (int f = 1; f <= font_count(); f++) {
+        if (!font_entry(f)->name) continue;
         fonts++;
         font_load_metric(f);
-        ASSERT_NE(fnt[f].chr, nullptr) << fnt[f].name;
-        EXPECT_GE(font_get_encoding(f), 3) << fnt[f].name;
+        ASSERT_NE(font_entry(f)->chr, nullptr) << font_entry(f)->name;
+        EXPECT_GE(font_get_encoding(f), 3) << font_entry(f)->name;
         // Some character of the font has a width and a drawing program.
         bool drawn = false;
         for (int c = 1; c < 256 && !drawn; c++) {
-            if (fnt[f].chr[c].wx <= 0) continue;
+            if (font_entry(f)->chr[c].wx <= 0) continue;
             unsigned char *p;
             get_char_pcode(f, c, &p);
             drawn = p[0] != 0;
         }
-        EXPECT_TRUE(drawn) << fnt[f].name;
+        EXPECT_TRUE(drawn) << font_entry(f)->name;
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "");

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
 static void exercise(void) {
     font_load();
     g_open(10, 10);
-    for (int f = 1; f <= nfnt && f <= FONT_MAX; f++) {
-        if (!fnt[f].name) continue;
+    for (int f = 1; f <= font_count() && f <= FONT_MAX; f++) {
+        if (!font_entry(f)->name) continue;
         font_load_metric(f);
         double s, st, sh;
         font_get_space(f, &s, &st, &sh);

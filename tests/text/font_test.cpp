@@ -176,19 +176,19 @@ TEST_F(FontTest, FontDatFieldsNamesAndNumbers) {
     testing::internal::CaptureStdout();
     font_load();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(nfnt, 6);
-    EXPECT_STREQ(fnt[1].name, "RM");
-    EXPECT_STREQ(fnt[1].file_vector, "rm.fve");
-    EXPECT_STREQ(fnt[3].name, "SANS");
-    EXPECT_STREQ(fnt[3].file_bitmap, "bitmap one two");
-    EXPECT_EQ(fnt[4].file_metric, nullptr);
-    EXPECT_EQ(fnt[4].file_vector, nullptr);
+    EXPECT_EQ(font_count(), 6);
+    EXPECT_STREQ(font_entry(1)->name, "RM");
+    EXPECT_STREQ(font_entry(1)->file_vector, "rm.fve");
+    EXPECT_STREQ(font_entry(3)->name, "SANS");
+    EXPECT_STREQ(font_entry(3)->file_bitmap, "bitmap one two");
+    EXPECT_EQ(font_entry(4)->file_metric, nullptr);
+    EXPECT_EQ(font_entry(4)->file_vector, nullptr);
     // The later line replaces the name and the files it gives.
-    EXPECT_STREQ(fnt[5].name, "NEW");
-    EXPECT_STREQ(fnt[5].file_metric, "b.fmt");
-    EXPECT_STREQ(fnt[5].file_vector, "a.fve");
-    EXPECT_EQ(std::strlen(fnt[6].name), 30u);
-    EXPECT_EQ(fnt[0].name, nullptr);
+    EXPECT_STREQ(font_entry(5)->name, "NEW");
+    EXPECT_STREQ(font_entry(5)->file_metric, "b.fmt");
+    EXPECT_STREQ(font_entry(5)->file_vector, "a.fve");
+    EXPECT_EQ(std::strlen(font_entry(6)->name), 30u);
+    EXPECT_EQ(font_entry(0)->name, nullptr);
     EXPECT_HAS(out, "font number {0} of {low} is not between 1 and 99");
     EXPECT_HAS(out, "font number {100} of {high} is not between 1 and 99");
     EXPECT_HAS(out, "font number {abc} of {word}");
@@ -202,10 +202,10 @@ TEST_F(FontTest, SimpleFontsGetStandInFiles) {
     file("font.dat", "bare 4\nfull 5 f.fmt f.fve\n");
     font_simple();
     font_load();
-    EXPECT_STREQ(fnt[4].file_metric, "pstr.fmt");
-    EXPECT_STREQ(fnt[4].file_vector, "plsr.fve");
-    EXPECT_STREQ(fnt[5].file_metric, "f.fmt");
-    EXPECT_STREQ(fnt[5].file_vector, "plsr.fve");
+    EXPECT_STREQ(font_entry(4)->file_metric, "pstr.fmt");
+    EXPECT_STREQ(font_entry(4)->file_vector, "plsr.fve");
+    EXPECT_STREQ(font_entry(5)->file_metric, "f.fmt");
+    EXPECT_STREQ(font_entry(5)->file_vector, "plsr.fve");
 }
 
 TEST_F(FontTest, UnknownNameListsFontsAndGivesOne) {
@@ -262,7 +262,7 @@ TEST_F(FontTest, ZeroFontHasNoMetrics) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_HAS(out, "There is no zero font, errorloading font");
     EXPECT_EQ(x1 + y1 + x2 + y2, 0);
-    EXPECT_EQ(fnt[0].chr, nullptr);
+    EXPECT_EQ(font_entry(0)->chr, nullptr);
 }
 
 TEST_F(FontTest, MissingMetricFallsBackToFontOne) {
@@ -272,7 +272,7 @@ TEST_F(FontTest, MissingMetricFallsBackToFontOne) {
     EXPECT_FLOAT_EQ(font_char_wx(2, 65), 0.75f);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_HAS(out, "(Warning) Font Metric not found [2] (gone.fmt), Spacing wrong");
-    EXPECT_STREQ(fnt[2].file_metric, "rm.fmt");
+    EXPECT_STREQ(font_entry(2)->file_metric, "rm.fmt");
 }
 
 TEST_F(FontTest, NoMetricAtAllStopsTheProgram) {
@@ -298,7 +298,7 @@ TEST_F(FontTest, TruncatedMetricFilesStayInBounds) {
         font_load_metric(1);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_HAS(out, "Metric file");
-        ASSERT_NE(fnt[1].chr, nullptr) << cut;
+        ASSERT_NE(font_entry(1)->chr, nullptr) << cut;
         float k = 1;
         char_kern(1, 65, 87, &k);  // the cut kerning record is dropped
         if (cut == full.size() - 7) {
@@ -315,10 +315,10 @@ TEST_F(FontTest, PlotterFontsSwitchMetrics) {
     file("plsr.fmt", make_fmt(p));
     EXPECT_FLOAT_EQ(font_char_wx(1, 65), 0.75f);
     plotter_fonts();
-    EXPECT_EQ(fnt[1].chr, nullptr);
+    EXPECT_EQ(font_entry(1)->chr, nullptr);
     EXPECT_FLOAT_EQ(font_char_wx(1, 65), 0.6f);
-    EXPECT_STREQ(fnt[83].file_vector, "plsr.fve");
-    EXPECT_EQ(fnt[9].file_metric, nullptr);  // entries outside the two ranges stay
+    EXPECT_STREQ(font_entry(83)->file_vector, "plsr.fve");
+    EXPECT_EQ(font_entry(9)->file_metric, nullptr);  // entries outside the two ranges stay
 }
 
 // ---------------------------------------------------------------- drawer
@@ -416,7 +416,7 @@ TEST_F(FontTest, MissingVectorFileUsesFontOnes) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_HAS(out, "(Warning) can't find vector file {");
     EXPECT_HAS(out, "gone.fve} replacing it.");
-    EXPECT_STREQ(fnt[2].file_vector, "rm.fve");
+    EXPECT_STREQ(font_entry(2)->file_vector, "rm.fve");
     std::vector<dvi_record> rs = close_picture();
     EXPECT_EQ(count_code(rs, PC_FILL), 1);
 }
