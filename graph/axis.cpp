@@ -13,8 +13,12 @@
 #include "base/memory.h"
 #include "text/tex.h"
 
-// Log flags of the last graph drawn, published with graph_x1 ... graph_ymax.
+// The axes box, window and log flags of the last graph drawn, kept after
+// its block for XGRAPH and YGRAPH and the XMIN ... YMAX functions; 0 before
+// the first.
 static struct {
+    double graph_x1, graph_y1, graph_x2, graph_y2;
+    double graph_xmin, graph_xmax, graph_ymin, graph_ymax;
     int xlog, ylog;
 } pub;
 
@@ -150,16 +154,32 @@ void window_set(void) {
 }
 
 void graph_publish(void) {
-    graph_x1 = gr.xbl;
-    graph_y1 = gr.ybl;
-    graph_x2 = gr.xbl + gr.xlength;
-    graph_y2 = gr.ybl + gr.ylength;
-    graph_xmin = gr.wxmin;
-    graph_xmax = gr.wxmax;
-    graph_ymin = gr.wymin;
-    graph_ymax = gr.wymax;
+    pub.graph_x1 = gr.xbl;
+    pub.graph_y1 = gr.ybl;
+    pub.graph_x2 = gr.xbl + gr.xlength;
+    pub.graph_y2 = gr.ybl + gr.ylength;
+    pub.graph_xmin = gr.wxmin;
+    pub.graph_xmax = gr.wxmax;
+    pub.graph_ymin = gr.wymin;
+    pub.graph_ymax = gr.wymax;
     pub.xlog = gr.xx[1].log;
     pub.ylog = gr.xx[2].log;
+}
+
+void graph_unpublish(void) { pub = {}; }
+
+void graph_last_box(double *x1, double *y1, double *x2, double *y2) {
+    *x1 = pub.graph_x1;
+    *y1 = pub.graph_y1;
+    *x2 = pub.graph_x2;
+    *y2 = pub.graph_y2;
+}
+
+void graph_last_window(double *xmin, double *xmax, double *ymin, double *ymax) {
+    *xmin = pub.graph_xmin;
+    *xmax = pub.graph_xmax;
+    *ymin = pub.graph_ymin;
+    *ymax = pub.graph_ymax;
 }
 
 // log10 that keeps zero and negative values finite (far below any window).
@@ -178,13 +198,13 @@ double fny(double y) {
 }
 
 double graph_xgraph(double x) {
-    if (graph_xmax == graph_xmin) return 0;
-    return graph_x1 + frac(x, graph_xmin, graph_xmax, pub.xlog) * (graph_x2 - graph_x1);
+    if (pub.graph_xmax == pub.graph_xmin) return 0;
+    return pub.graph_x1 + frac(x, pub.graph_xmin, pub.graph_xmax, pub.xlog) * (pub.graph_x2 - pub.graph_x1);
 }
 
 double graph_ygraph(double y) {
-    if (graph_ymax == graph_ymin) return 0;
-    return graph_y1 + frac(y, graph_ymin, graph_ymax, pub.ylog) * (graph_y2 - graph_y1);
+    if (pub.graph_ymax == pub.graph_ymin) return 0;
+    return pub.graph_y1 + frac(y, pub.graph_ymin, pub.graph_ymax, pub.ylog) * (pub.graph_y2 - pub.graph_y1);
 }
 
 // ---------------------------------------------------------------------------

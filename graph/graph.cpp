@@ -25,8 +25,6 @@
 #include "text/tex.h"
 
 graph_state gr;
-double graph_x1, graph_y1, graph_x2, graph_y2;
-double graph_xmin, graph_xmax, graph_ymin, graph_ymax;
 
 // ---------------------------------------------------------------------------
 // Small helpers
@@ -220,8 +218,7 @@ void graph_free(void) {
 
 void graph_reset(void) {
     graph_free();
-    graph_x1 = graph_y1 = graph_x2 = graph_y2 = 0;
-    graph_xmin = graph_xmax = graph_ymin = graph_ymax = 0;
+    graph_unpublish();
 }
 
 void graph_start(void) {

@@ -167,8 +167,8 @@ extern graph_state gr;
 
 // Axes box and window of the last graph drawn (kept after the block, for
 // XGRAPH and YGRAPH and the XMIN ... YMAX functions); 0 before the first.
-extern double graph_x1, graph_y1, graph_x2, graph_y2;
-extern double graph_xmin, graph_xmax, graph_ymin, graph_ymax;
+void graph_last_box(double *x1, double *y1, double *x2, double *y2);
+void graph_last_window(double *xmin, double *xmax, double *ymin, double *ymax);
 
 // ---------------------------------------------------------------------------
 // graph.cpp: the block
@@ -242,8 +242,10 @@ double fnx(double x);
 double fny(double y);
 double graph_xgraph(double x);
 double graph_ygraph(double y);
-// Publish the axes box and window of the graph being drawn (graph_x1 ...).
+// Publish the axes box and window of the graph being drawn (graph_last_box,
+// graph_last_window); graph_unpublish forgets them (a new run).
 void graph_publish(void);
+void graph_unpublish(void);
 void draw_axis(axis_struct *ax);
 void nice_ticks(double *dt, double *min, double *max, double *t1, double *tn, int minset,
                 int maxset);

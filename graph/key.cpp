@@ -62,6 +62,8 @@ static void free_entries(std::vector<key_struct *> &kd) {
 // Lower-left corner of a key W by H from a position word and the plot
 // region of the last graph.
 static void key_place(const char *pos, double w, double h, double *x, double *y) {
+    double graph_x1, graph_y1, graph_x2, graph_y2;
+    graph_last_box(&graph_x1, &graph_y1, &graph_x2, &graph_y2);
     double cx = (graph_x1 + graph_x2) / 2, cy = (graph_y1 + graph_y2) / 2;
     struct place { const char *name; int hx, vy; };  // hx 0 left, 1 centre, 2 right; vy alike
     static const place places[] = {{"TL", 0, 2}, {"BL", 0, 0}, {"BR", 2, 0}, {"TR", 2, 2},

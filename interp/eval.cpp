@@ -777,10 +777,17 @@ static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype
             *rtype = 1;
             break;
         }
-        case FN_XMIN: query(has_arg, graph_xmin); *rtype = 1; break;
-        case FN_XMAX: query(has_arg, graph_xmax); *rtype = 1; break;
-        case FN_YMIN: query(has_arg, graph_ymin); *rtype = 1; break;
-        case FN_YMAX: query(has_arg, graph_ymax); *rtype = 1; break;
+        case FN_XMIN:
+        case FN_XMAX:
+        case FN_YMIN:
+        case FN_YMAX: {
+            double w[4];
+            graph_last_window(&w[0], &w[1], &w[2], &w[3]);
+            int k = code - EX_FN;
+            query(has_arg, w[k == FN_XMIN ? 0 : k == FN_XMAX ? 1 : k == FN_YMIN ? 2 : 3]);
+            *rtype = 1;
+            break;
+        }
         case FN_XGRAPH: if (have(1)) *x = graph_xgraph(*x); *rtype = 1; break;
         case FN_YGRAPH: if (have(1)) *x = graph_ygraph(*x); *rtype = 1; break;
         case FN_CVTGREY:
