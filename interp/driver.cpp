@@ -39,10 +39,6 @@
 #include "platform/memfree.h"
 #include "platform/term.h"
 
-FILE *incptr[DR_MAXINC + 1];
-int ninc = 0;
-int dri = 1;
-
 static const char *const STATUS_COMPILING = "CQOV V3.3b,  Compiling...";
 static const char *const STATUS_RUNNING = "CQOV V3.3b,  Running...";
 
@@ -50,6 +46,9 @@ static const char *const STATUS_RUNNING = "CQOV V3.3b,  Running...";
 // names and line counts, where the last line came from, and whether the
 // last run was given up at the abort question.
 static struct {
+    FILE *incptr[DR_MAXINC + 1];  // include stack: entries 1..ninc are open
+    int ninc = 0;                 // 0: the main script is read
+    int dri = 1;                  // next line of the main script (1-based)
     char *tk[TOKEN_MAXTK];
     char tkbuff[TOKEN_BUFSIZE];
     char inbuff[DR_MAXLINE + 1];
@@ -87,18 +86,18 @@ static void store_line(const pcell *cells, int plen) { lines_store(cells, plen);
 // ----- reading lines -----
 
 void dr_init(void) {
-    dri = 1;
-    while (ninc > 0) {
-        std::fclose(incptr[ninc]);
-        incptr[ninc] = nullptr;
-        ninc--;
+    dr.dri = 1;
+    while (dr.ninc > 0) {
+        std::fclose(dr.incptr[dr.ninc]);
+        dr.incptr[dr.ninc] = nullptr;
+        dr.ninc--;
     }
 }
 
 // One line of include file k into dr.cur; 0 at end of file.
 static int read_inc_line(int k) {
     if (dr.inc_cut[k]) return 0;
-    int r = li_getline(incptr[k], &dr.cur, LI_LINE_MAX, &dr.cur_binary);
+    int r = li_getline(dr.incptr[k], &dr.cur, LI_LINE_MAX, &dr.cur_binary);
     if (dr.inc_line[k] == 0) li_strip_bom(&dr.cur);
     dr.cur_long = r < 0;
     if (r < 0) {
@@ -110,29 +109,31 @@ static int read_inc_line(int k) {
 }
 
 const char *dr_nextline(int *line_number) {
-    while (ninc > 0) {
-        if (read_inc_line(ninc)) {
-            dr.inc_line[ninc]++;
-            dr.src_file = dr.inc_name[ninc];
-            dr.src_line = dr.inc_line[ninc];
+    while (dr.ninc > 0) {
+        if (read_inc_line(dr.ninc)) {
+            dr.inc_line[dr.ninc]++;
+            dr.src_file = dr.inc_name[dr.ninc];
+            dr.src_line = dr.inc_line[dr.ninc];
             return dr.cur.c_str();
         }
-        std::fclose(incptr[ninc]);
-        incptr[ninc] = nullptr;
-        ninc--;
+        std::fclose(dr.incptr[dr.ninc]);
+        dr.incptr[dr.ninc] = nullptr;
+        dr.ninc--;
     }
-    if (dri > ngtxt) return nullptr;
-    *line_number = dri;
+    if (dr.dri > ngtxt) return nullptr;
+    *line_number = dr.dri;
     dr.src_file = input_file;
-    dr.src_line = dri;
-    dr.cur = line(dri);
-    dr.cur_binary = text_binary(dri);
-    dr.cur_long = text_too_long(dri);
-    dri++;
+    dr.src_line = dr.dri;
+    dr.cur = line(dr.dri);
+    dr.cur_binary = text_binary(dr.dri);
+    dr.cur_long = text_too_long(dr.dri);
+    dr.dri++;
     return dr.cur.c_str();
 }
 
 const char *dr_source_file(void) { return dr.src_file.c_str(); }
+
+int dr_include_depth(void) { return dr.ninc; }
 
 // Remember the text of the line about to be compiled as compiled line n.
 
@@ -150,7 +151,7 @@ static int is_folder(FILE *f) {
 }
 
 void include_file(const char *name) {
-    if (ninc >= DR_MAXINC) {
+    if (dr.ninc >= DR_MAXINC) {
         gprint("Include files nested more than %d deep, {%s} not included \n", DR_MAXINC, name);
         return;
     }
@@ -170,11 +171,11 @@ void include_file(const char *name) {
         std::perror("Reason");
         return;
     }
-    ninc++;
-    incptr[ninc] = f;
-    dr.inc_name[ninc] = name;
-    dr.inc_line[ninc] = 0;
-    dr.inc_cut[ninc] = 0;
+    dr.ninc++;
+    dr.incptr[dr.ninc] = f;
+    dr.inc_name[dr.ninc] = name;
+    dr.inc_line[dr.ninc] = 0;
+    dr.inc_cut[dr.ninc] = 0;
 }
 
 // ----- compile and run -----
@@ -222,7 +223,7 @@ void interp_reset(void) {
     dr_init();
     eval_clear();
     for_init();
-    done_open = 0;
+    exec_reset_page();
 }
 
 void qov_reset_run(void) {
@@ -321,7 +322,7 @@ void qov_redraw(void) {
     // A script that never needed the page (only assignments, say) still
     // writes a picture: the default page, as an empty script does, so an
     // older out.dvi is not left in place to be taken for this run's.
-    if (!done_open && !abort_flag) {
+    if (!exec_page_open() && !abort_flag) {
         gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
         open_page(10, 10);
     }

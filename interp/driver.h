@@ -9,11 +9,8 @@
 #include "frontend/pcode.h"
 #include "interp/lines.h"
 
-// Include stack: incptr[1..ninc] are open, ninc = 0 reads the main script.
+// Include files nested at most DR_MAXINC deep; the longest source line.
 enum { DR_MAXINC = 9, DR_MAXLINE = 199 };
-extern FILE *incptr[DR_MAXINC + 1];
-extern int ninc;
-extern int dri;         // next line of the main script (1-based)
 
 // The whole program (main() calls this); returns the exit status.
 int qov_main(int argc, char **argv);
@@ -49,6 +46,7 @@ void dr_init(void);
 // *line_number receives its number.
 const char *dr_nextline(int *line_number);
 void include_file(const char *name);
+int dr_include_depth(void);   // include files open (0: the main script is read)
 // Where the line last handed out by dr_nextline came from.
 const char *dr_source_file(void);
 int dr_source_line(void);

@@ -34,7 +34,6 @@
 #include "text/font.h"
 #include "text/tex.h"
 
-int done_open;
 // A textdef ran before the page opened (its character definitions are kept
 // when the page opens and resets them).
 static int chardefs_before_open;
@@ -51,7 +50,12 @@ static struct {
     std::vector<int> loopadr;       // per loop: its for/until line
     std::vector<double> loopstep;   // per loop: its step
     int init_run_done;  // the device type has been asked
+    int done_open;      // the device has been opened in this run
 } ex;
+
+int exec_page_open(void) { return ex.done_open; }
+void exec_set_page_open(void) { ex.done_open = 1; }
+void exec_reset_page(void) { ex.done_open = 0; }
 
 void for_init(void) {
     chardefs_before_open = 0;
@@ -323,7 +327,7 @@ static int skip_line(int cmd, pcell *cells, int ncells) {
 
 
 void open_page(double width, double height) {
-    if (done_open) return;
+    if (ex.done_open) return;
     std::vector<std::string> keep;
     if (chardefs_before_open) {
         keep.resize(256);
@@ -333,7 +337,7 @@ void open_page(double width, double height) {
         }
     }
     g_open(width, height);
-    done_open = 1;
+    ex.done_open = 1;
     if (chardefs_before_open)
         for (int c = 1; c <= 254; c++)
             if (!keep[c].empty()) tex_chardef(c, keep[c].c_str());
@@ -341,7 +345,7 @@ void open_page(double width, double height) {
 }
 
 void note_textdef_before_open(void) {
-    if (!done_open) chardefs_before_open = 1;
+    if (!ex.done_open) chardefs_before_open = 1;
 }
 
 // Whether a command needs the page: drawing, graphics state, text and
@@ -400,7 +404,7 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
 
     // The device opens at the first command that needs the page; the
     // command that opened it is then executed as usual.
-    if (!done_open && needs_page(cmd, cells, ncells)) {
+    if (!ex.done_open && needs_page(cmd, cells, ncells)) {
         gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
         open_page(10, 10);
     }

@@ -27,9 +27,12 @@ int exec_write_item(pcell *cells, int ncells, int *cp, double *v, char *s, int *
 void for_init(void);
 
 // 1 once the device has been opened (by size, or at 10 x 10 cm by the first
-// other command); the driver clears it when a run starts.
-extern int done_open;
-// Open the device at width x height (once a run; done_open set), keeping the
+// other command); the driver clears it when a run starts. Tests that only
+// compute mark it open, so no picture is made.
+int exec_page_open(void);
+void exec_set_page_open(void);
+void exec_reset_page(void);
+// Open the device at width x height (once a run; the page marked open), keeping the
 // character definitions of textdef lines run before it.
 void open_page(double width, double height);
 // Called by textdef: a definition made before the page is open.

@@ -100,7 +100,7 @@ TEST(Driver, IncludedLinesComeFirstFromTheInnermostFile) {
     std::vector<std::string> want = {"b1@" + dir + "/b.qov:1", "a2@" + dir + "/a.qov:2",
                                      "m2@" + dir + "/main.qov:2"};
     EXPECT_EQ(read_all(), want);
-    EXPECT_EQ(ninc, 0);
+    EXPECT_EQ(dr_include_depth(), 0);
     text_free();
 }
 
@@ -111,14 +111,14 @@ TEST(Driver, IncludeRefusesMissingFilesAndDeepNesting) {
     include_file((dir + "/missing.qov").c_str());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Unable to open input file {" + dir + "/missing.qov} "), std::string::npos);
-    EXPECT_EQ(ninc, 0);
+    EXPECT_EQ(dr_include_depth(), 0);
     testing::internal::CaptureStdout();
     for (int i = 0; i < 10; i++) include_file((dir + "/self.qov").c_str());
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ninc, 9);
+    EXPECT_EQ(dr_include_depth(), 9);
     EXPECT_NE(out.find("Include files nested more than 9 deep"), std::string::npos);
     dr_init();
-    EXPECT_EQ(ninc, 0);
+    EXPECT_EQ(dr_include_depth(), 0);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ std::string run_script(const std::string &script) {
         ngpcode = n;
     }
     pass_checkmode();
-    done_open = 1;  // keep the device closed: these scripts only compute
+    exec_set_page_open();  // keep the device closed: these scripts only compute
     int steps = 0;
     for (int l = 1; l <= ngpcode && steps < 200000; l++, steps++) {
         int cp = 0;
@@ -277,7 +277,7 @@ TEST(ExecMisc, UnknownCommandNumberIsReported) {
     testing::internal::CaptureStdout();
     static pcell bad[1] = {77};
     int l = 1, cp = 0;
-    done_open = 1;
+    exec_set_page_open();
     do_pcode(&l, bad, 1, &cp);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Not a recognized command \n"), std::string::npos) << out;

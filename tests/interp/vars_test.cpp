@@ -231,7 +231,7 @@ class Script : public Vars {
     void run(const std::vector<std::string> &src) {
         pass_init();
         for_init();
-        done_open = 1;   // no picture needed
+        exec_set_page_open();   // no picture needed
         int n = (int)src.size();
         lines.assign(n + 1, {});
         for (int i = 1; i <= n; i++) {
