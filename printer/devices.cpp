@@ -3,6 +3,7 @@
 // preview, the TIFF preview of an EPS file and the PNG picture.
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/failure.h"
 #include "platform/instdir.h"
 #include "platform/screen.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <png.h>
 #include <vector>
 
@@ -120,7 +122,7 @@ void dev_print_vt(bitmap *b) {
         std::printf("Press any key to halt:");
         std::fflush(stdout);
         vt_console_key();
-        std::exit(1);
+        pix_fail(1);
     }
     std::vector<unsigned char> pix((size_t)b->nx * b->ny, 0);
     for (int j = 0; j < b->ny; j++) {
@@ -147,7 +149,7 @@ void dev_print_wp(bitmap *b) {
     if (b->compress) {
         try {
             copy.resize((size_t)b->rowlen * b->ny);
-        } catch (...) {
+        } catch (const std::exception &) {
             pix_abort("Memory allocation failure for outbuff \n");
         }
         for (int y = 0; y < b->ny; y++) std::memcpy(copy.data() + (size_t)y * b->rowlen, bmp_row(b, y), b->rowlen);
@@ -159,14 +161,8 @@ void dev_print_wp(bitmap *b) {
     epf_change_ext(outbitname, ".eps", eps, sizeof eps);
     epf_change_ext(outbitname, ".epf", epf, sizeof epf);
     int st = epf_write(eps, epf, &img);
-    if (st == EPF_NO_EPS) {
-        std::fflush(stdout);
-        std::exit(3);
-    }
-    if (st != EPF_OK) {
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (st == EPF_NO_EPS) pix_fail(3);
+    if (st != EPF_OK) pix_fail(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -186,13 +182,12 @@ void dev_print_png(bitmap *b) {
     std::vector<png_byte> line;
     try {
         line.resize((size_t)b->nx * 3);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fflush(stdout);
-        std::exit(1);
+        pix_fail(1);
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, b->nx, b->ny, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,

@@ -78,7 +78,7 @@ FILE *out_file(void);
 // Send every output byte into mem from now on instead of the file or port
 // (tests); nullptr goes back to the file or port.
 void out_to_memory(std::vector<unsigned char> *mem);
-// Print the message and exit with status 1.
+// Print the message and end the run with status 1 (printer/failure.h).
 [[noreturn]] void pix_abort(const char *message);
 
 // Length to dots on the device grid: dots = trunc(trunc(dpi) * cm / 2.54),

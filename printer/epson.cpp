@@ -3,12 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 static std::vector<unsigned char> ep_buffer(size_t n) {
     try {
         return std::vector<unsigned char>(n, 0);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
 }

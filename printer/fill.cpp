@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 int bmp_noclip = 0;
 
@@ -18,7 +19,7 @@ void bmp_paintx(bitmap *b, int y, int x) {
     if (y < 0 || y > b->ny + 2) return;
     try {
         b->paint[y].row.push_back(x);
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Could not grow row count data \n");
     }
 }
@@ -42,7 +43,7 @@ void bmp_painth(bitmap *b, int a, int c, int y) {
     try {
         r.push_back(a);
         r.push_back(c);
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Could not grow row count data \n");
     }
 }
@@ -215,7 +216,7 @@ void bmp_clip(bitmap *b) {
             if (was) pairs = (y >= olo && y <= ohi) ? intersect(pairs, b->clip[y].row) : std::vector<int>();
             b->clip[y].row.swap(pairs);
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Could not grow row count data \n");
     }
     // Rows of an old region outside the new polygon are hidden now.

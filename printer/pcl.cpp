@@ -2,6 +2,7 @@
 #include "printer/devices.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 // Tables and buffers of the stream being written.
@@ -20,7 +21,7 @@ void dev_init_rev(void) {
 static void pcl_buffers(size_t nbytes) {
     try {
         pcl.enc.assign(2 * nbytes + 16, 0);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
 }
@@ -92,7 +93,7 @@ void dev_print_pj(bitmap *b) {
     std::vector<unsigned char> planes[3];
     try {
         for (auto &p : planes) p.assign((size_t)b->nx + 10, 0);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
     pcl_buffers(nb);

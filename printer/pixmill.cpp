@@ -6,6 +6,7 @@
 // adds it as a TIFF preview to an EPS file, or writes it as a PNG picture.
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/failure.h"
 #include "printer/picture.h"
 #include "printer/reader.h"
 #include "printer/vector.h"
@@ -61,8 +62,7 @@ static void out_of_memory(void) {
     pix_abort("\nMemory allocation failure: not enough memory for the picture \n");
 }
 
-int main(int argc, char **argv) {
-    std::set_new_handler(out_of_memory);
+static int pixmill(int argc, char **argv) {
     if (!inst_init(argc > 0 ? argv[0] : "")) std::printf("Unable to locate files AGRV[0] wrong");
     if (argc < 2) {
         usage();
@@ -192,4 +192,15 @@ int main(int argc, char **argv) {
     close_output();
     std::fflush(stdout);
     return 0;
+}
+
+// Every failure below comes back here as its status (the message is out).
+int main(int argc, char **argv) {
+    std::set_new_handler(out_of_memory);
+    try {
+        return pixmill(argc, argv);
+    } catch (const pix_failure &f) {
+        abandon_output();
+        return f.status;
+    }
 }

@@ -1,10 +1,12 @@
 // raster.cpp: the page raster, pixels, lines, curves and ink.
 #include "printer/raster.h"
+#include "printer/failure.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 int bmp_debug = 0;
@@ -41,8 +43,7 @@ const unsigned short *const bmp_patterns[10] = {pat_shade1, pat_shade2, pat_shad
 
 void bmp_die(const char *message) {
     std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    pix_fail(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -64,13 +65,13 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
         b->clip.resize(ny + 3);
         b->paint.resize(ny + 3);
         b->horiz.resize(ny + 3);
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Not enough  memory for run counts \n");
     }
     if (!compress && bytes <= BMP_MAX_BYTES) {
         try {
             b->plain.assign((size_t)bytes, 0xFF);
-        } catch (...) {
+        } catch (const std::exception &) {
             compress = 1;   // no room for plain rows: keep them compressed
         }
     } else {
@@ -81,7 +82,7 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
         try {
             b->packed.resize(ny + 2);
             b->work.assign(b->rowlen, 0xFF);
-        } catch (...) {
+        } catch (const std::exception &) {
             bmp_die("No memory for bitmap pointers \n");
         }
     }
@@ -120,7 +121,7 @@ static void bmp_pack(bitmap *b) {
         }
         out.push_back(0);
         out.shrink_to_fit();
-    } catch (...) {
+    } catch (const std::exception &) {
         std::fputs("Failed to allocate enough memory for bitmap \n", stdout);
         std::fflush(stdout);
         std::abort();

@@ -115,7 +115,7 @@ void bmp_ink16(bitmap *b, const unsigned short *pattern, int v);
 // otherwise a line reaching outside is squeezed onto the raster's edge.
 int bmp_clipline(bitmap *b, int *x1, int *y1, int *x2, int *y2);
 
-// Print the message and end the program with exit status 1.
+// Print the message and end the run with status 1 (printer/failure.h).
 [[noreturn]] void bmp_die(const char *message);
 
 // Tables, shared with the tests.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 // State of the file being read.
@@ -106,7 +107,7 @@ static void path_alloc(void) {
     if (gdebug && n) std::printf("path reallocate, copy \n");
     try {
         rd.path.reserve(cap);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Unable to allocate memory for path \n");
     }
 }

@@ -9,7 +9,6 @@
 //   length / 7 bits: 1 -old, 2 -compress, 4 -flip, 8 -noflip, 16 -nosquash,
 //               32 -wide, 64 -noff, 128 -over
 // The screen preview needs a window and is not fuzzed.
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "epftiff/etiff.h"
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/failure.h"
 #include "printer/reader.h"
 #include "tests/fuzz/fuzz_common.h"
 
@@ -55,9 +55,8 @@ static void run_pixmill(size_t size) {
         dev_wide = 0;
     }
     printer_bytes.clear();
-    FILE *volatile inf = nullptr;
-    if (setjmp(fz_exit_jmp) == 0) {
-        fz_exit_armed = 1;
+    FILE *inf = nullptr;
+    try {
         inf = std::fopen("out.dvi", "rb");
         if (!inf) std::abort();
         if (dev_type == DEV_WP) {
@@ -70,14 +69,10 @@ static void run_pixmill(size_t size) {
         }
         draw_file(inf);
         close_output();
+    } catch (const pix_failure &) {
+        // As pixmill's main: the output of a failed run is not kept.
+        abandon_output();
     }
-    fz_exit_armed = 0;
-    // After a fatal stop: close what it left open, quietly.
-    if (setjmp(fz_exit_jmp) == 0) {
-        fz_exit_armed = 1;
-        close_output();
-    }
-    fz_exit_armed = 0;
     out_to_memory(nullptr);
     if (inf) std::fclose(inf);
     pix_reset();

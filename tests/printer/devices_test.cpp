@@ -3,12 +3,14 @@
 // drawing must be; plus the byte-level rules of each stream.
 #include "tests/printer/pixfile.h"
 
+#include "printer/failure.h"
 #include "printer/fill.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -439,34 +441,44 @@ TEST(Reader, BadRecordsAreReportedAndSurvived) {
     }
 }
 
-TEST(Reader, FilesWithoutAPageEndTheProgram) {
+// The run fails with status 1, back to the caller (pixmill's main).
+static int failed_status(const std::function<void()> &run) {
+    testing::internal::CaptureStdout();
+    int status = 0;
+    try {
+        run();
+    } catch (const pix_failure &f) {
+        status = f.status;
+    }
+    testing::internal::GetCapturedStdout();
+    pix_reset();
+    return status;
+}
+
+TEST(Reader, FilesWithoutAPageFailTheRun) {
     settings(DEV_LASERJET);
-    EXPECT_EXIT(
-        {
-            pcfile f;
-            FILE *m = std::tmpfile();
-            draw_file(m);
-        },
-        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(failed_status([] {
+                  FILE *m = std::tmpfile();
+                  draw_file(m);
+              }),
+              1);
     for (float w : {0.0f, -3.0f, (float)NAN, (float)INFINITY}) {
-        EXPECT_EXIT(
-            {
-                pcfile f;
-                f.size(w, 5);
-                pc_draw(f);
-            },
-            testing::ExitedWithCode(1), "")
+        EXPECT_EQ(failed_status([w] {
+                      pcfile f;
+                      f.size(w, 5);
+                      pc_draw(f);
+                  }),
+                  1)
             << w;
     }
     // A page that is not clamped to the paper may be too large for a raster.
     dev_nosquash = 1;
-    EXPECT_EXIT(
-        {
-            pcfile f;
-            f.size(1e30f, 5);
-            pc_draw(f);
-        },
-        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(failed_status([] {
+                  pcfile f;
+                  f.size(1e30f, 5);
+                  pc_draw(f);
+              }),
+              1);
 }
 
 // A direct-mode Bezier (after a dline, so the path buffer is empty) starts at
