@@ -40,7 +40,7 @@ void ep24sendline(const unsigned char *buffer, int n) {
 }
 
 void dev_print_ep(bitmap *b) {
-    if (dev_hires) {
+    if (dev_set().dev_hires) {
         dev_print_ep24(b);
         return;
     }
@@ -58,7 +58,7 @@ void dev_print_ep(bitmap *b) {
         }
         epsendline(buf.data(), nx);
     }
-    if (!dev_noff) printstr("\f");
+    if (!dev_set().dev_noff) printstr("\f");
 }
 
 void dev_print_ep24(bitmap *b) {
@@ -78,5 +78,5 @@ void dev_print_ep24(bitmap *b) {
         }
         ep24sendline(buf.data(), 3 * nx);
     }
-    if (!dev_noff) printstr("\f");
+    if (!dev_set().dev_noff) printstr("\f");
 }

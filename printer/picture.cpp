@@ -73,7 +73,7 @@ static int finish(const char *name, int faults, const char *what) {
 // PNG
 // ---------------------------------------------------------------------------
 static void png_fail(png_structp png, png_const_charp msg) {
-    std::printf("Could not write the PNG file {%s}: %s \n", outbitname, msg);
+    std::printf("Could not write the PNG file {%s}: %s \n", dev_set().outbitname, msg);
     png_longjmp(png, 1);
 }
 

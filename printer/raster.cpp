@@ -9,7 +9,6 @@
 #include <exception>
 #include <new>
 
-int bmp_debug = 0;
 
 // Grey steps 0 (white) to 16 (black), each a 4x4 cell (see bmp_ink4).
 const unsigned short grey_bits[17] = {
@@ -201,7 +200,7 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
         std::printf("********Stuffed range on line %d, %d-->%d \n", y, x1, x2);
         return;
     }
-    if (bmp_debug) std::printf("Paint range %d, %d %d \n", y, x1, x2);
+    if (b->debug) std::printf("Paint range %d, %d %d \n", y, x1, x2);
     if (b->noink || y < 0 || y > b->ny) return;
     if (x1 < 0) x1 = 0;
     if (x2 > b->nx) x2 = b->nx;

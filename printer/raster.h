@@ -59,14 +59,13 @@ struct bitmap {
     unsigned char ink[16][16];  // ink pattern: value for pixel (x, y) is ink[y%16][x%16]
     unsigned char *cache_row;   // row last fetched by bmp_pixel
     int cache_y;                // its number, -1 none
+    int debug;              // trace the drawing (-debug)
+    int noclip;             // clip records are ignored (-noclip)
 };
 
 // Largest raster accepted: dots a side and bytes of plain rows.
 constexpr int BMP_MAX_DOTS = 200000;
 constexpr long long BMP_MAX_BYTES = 1LL << 30;
-
-// Debug tracing of the raster (-debug).
-extern int bmp_debug;
 
 // Create the raster; nullptr when it is too large or no memory can be had.
 // iscolor chooses 4-bit colour pixels. compress keeps the rows compressed

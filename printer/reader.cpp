@@ -103,8 +103,8 @@ static void path_alloc(void) {
     if (rd.path.capacity() - n > 10) return;
     size_t cap = 2 * n + 20;
     if (cap < 300) cap = 300;
-    if (gdebug) std::printf("=== Allocate %d %d \n", (int)cap, (int)n);
-    if (gdebug && n) std::printf("path reallocate, copy \n");
+    if (dev_set().gdebug) std::printf("=== Allocate %d %d \n", (int)cap, (int)n);
+    if (dev_set().gdebug && n) std::printf("path reallocate, copy \n");
     try {
         rd.path.reserve(cap);
     } catch (const std::exception &) {
@@ -141,7 +141,7 @@ static void path_walk(int edges) {
             break;
         case 2:
             if (edges) {
-                if (gdebug) std::printf("pline %d %d \n", p[i + 1], p[i + 2]);
+                if (dev_set().gdebug) std::printf("pline %d %d \n", p[i + 1], p[i + 2]);
                 bmp_pline(b, p[i + 1], p[i + 2]);
             } else {
                 bmp_line(b, cx, cy, p[i + 1], p[i + 2]);
@@ -152,7 +152,7 @@ static void path_walk(int edges) {
             break;
         case 3:
             if (edges) {
-                if (gdebug)
+                if (dev_set().gdebug)
                     std::printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
                                 p[i + 6]);
                 bmp_pbezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
@@ -164,7 +164,7 @@ static void path_walk(int edges) {
             i += 7;
             break;
         case 4:
-            if (edges && gdebug) std::printf("pclosepath %d %d \n", sx, sy);
+            if (edges && dev_set().gdebug) std::printf("pclosepath %d %d \n", sx, sy);
             if (cx != sx || cy != sy) {
                 if (edges) bmp_pline(b, sx, sy);
                 else bmp_line(b, cx, cy, sx, sy);
@@ -210,7 +210,7 @@ void pix_open(double w, double h) {
     pix_fit &f = rd.fit;
     f.devxcm = w;
     f.devycm = h;
-    if (!dev_noflip && !dev_wide && w > h) {
+    if (!dev_set().dev_noflip && !dev_set().dev_wide && w > h) {
         f.devxcm = h;
         f.devycm = w;
     }
@@ -220,25 +220,25 @@ void pix_open(double w, double h) {
     f.uycm = h;
     double s = std::min(f.devxcm / w, f.devycm / h);
     double fx = s, fy = s;
-    if (fittobit) {
+    if (dev_set().fittobit) {
         fx = f.devxcm / w;
         fy = f.devycm / h;
         s = 1;
     }
-    if (s < 0.98 && (dev_flip || (dev_wide && !dev_noflip && h > w) || (!dev_wide && w > h && !dev_noflip))) {
+    if (s < 0.98 && (dev_set().dev_flip || (dev_set().dev_wide && !dev_set().dev_noflip && h > w) || (!dev_set().dev_wide && w > h && !dev_set().dev_noflip))) {
         s = std::min(f.devycm / w, f.devxcm / h);
         f.flipit = 1;
         std::printf("Flipping graph to fit on page better \n");
     }
     if (s > 1.001) s = 1;
     else if (s < 0.99) std::printf("Squashing onto page by factor %g \n", s);
-    if (!fittobit) fx = fy = s;
+    if (!dev_set().fittobit) fx = fy = s;
     f.d_xscale = (nx - 2) * fx / f.devxcm;
     f.d_yscale = (ny - 2) * fy / f.devycm;
-    rd.bb = bmp_open(nx, ny, bmp_compress, dev_iscolor);
+    rd.bb = bmp_open(nx, ny, dev_set().bmp_compress, dev_set().dev_iscolor);
     if (!rd.bb) pix_abort("Unable to create bitmap\n");
-    bmp_debug = gdebug;
-    bmp_noclip = dev_noclip;
+    rd.bb->debug = dev_set().gdebug;
+    rd.bb->noclip = dev_set().dev_noclip;
     bmp_lstyle(rd.bb, rd.cur_lstyle, 1);
 }
 
@@ -271,7 +271,7 @@ static int skip_operands(int code) {
 }
 
 static void line_mark(void) {
-    if (gdebug && ++rd.nlines % 201 == 0) std::printf(":");
+    if (dev_set().gdebug && ++rd.nlines % 201 == 0) std::printf(":");
 }
 
 bitmap *draw_records(FILE *inf) {
@@ -315,16 +315,16 @@ bitmap *draw_records(FILE *inf) {
         bitmap *b = rd.bb;
         switch (code) {
         case PC_NULL:
-            if (gdebug) std::printf("Null \n");
+            if (dev_set().gdebug) std::printf("Null \n");
             break;
         case PC_MOVE:
-            if (gdebug) std::printf("#move (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
+            if (dev_set().gdebug) std::printf("#move (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
             pix_path_move(ix[0], iy[0]);
             rd.lastx = rd.startx = ix[0];
             rd.lasty = rd.starty = iy[0];
             break;
         case PC_LINE:
-            if (gdebug) std::printf("#line (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
+            if (dev_set().gdebug) std::printf("#line (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
             line_mark();
             path_start_at_last();
             pix_path_line(ix[0], iy[0]);
@@ -332,20 +332,20 @@ bitmap *draw_records(FILE *inf) {
             rd.lasty = iy[0];
             break;
         case PC_BEZIER:
-            if (gdebug) std::printf("#bezier (%d)\n", (int)rd.path.size());
+            if (dev_set().gdebug) std::printf("#bezier (%d)\n", (int)rd.path.size());
             path_start_at_last();
             pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
             rd.lastx = ix[2];
             rd.lasty = iy[2];
             break;
         case PC_CLOSEPATH:
-            if (gdebug) std::printf("#closepath %d %d \n", rd.startx, rd.starty);
+            if (dev_set().gdebug) std::printf("#closepath %d %d \n", rd.startx, rd.starty);
             pix_path_closepath();
             rd.lastx = rd.startx;
             rd.lasty = rd.starty;
             break;
         case PC_DLINE:
-            if (gdebug) std::printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, ix[0], iy[0]);
+            if (dev_set().gdebug) std::printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, ix[0], iy[0]);
             line_mark();
             bmp_line(b, rd.lastx, rd.lasty, ix[0], iy[0]);
             pix_path_free();
@@ -353,19 +353,19 @@ bitmap *draw_records(FILE *inf) {
             rd.lasty = iy[0];
             break;
         case PC_LWIDTH: {
-            if (gdebug) std::printf("#lwidth \n");
+            if (dev_set().gdebug) std::printf("#lwidth \n");
             rd.cur_lwidth = fv[0];
             double w = fv[0] * rd.fit.d_xscale + 1;
             bmp_lwidth(b, std::isfinite(w) ? (w > 1e9 ? 1000000000 : w < -1e9 ? 0 : (int)w) : 1);
             break;
         }
         case PC_LSTYLE:
-            if (gdebug) std::printf("#lstyle \n");
+            if (dev_set().gdebug) std::printf("#lstyle \n");
             rd.cur_lstyle = (uint32_t)lv[0];
             bmp_lstyle(b, rd.cur_lstyle, dash_dots());
             break;
         case PC_SIZE:
-            if (gdebug) std::printf("#size \n");
+            if (dev_set().gdebug) std::printf("#size \n");
             if (rd.bb) {
                 std::printf("Error in .DVI file: a second size record, ignored \n");
             } else {
@@ -376,39 +376,39 @@ bitmap *draw_records(FILE *inf) {
                 }
                 pix_open(w, h);
             }
-            if (gdebug) std::printf(":#newpath \n");
+            if (dev_set().gdebug) std::printf(":#newpath \n");
             pix_path_free();
             break;
         case PC_STROKE:
-            if (gdebug) std::printf("#stroke \n");
+            if (dev_set().gdebug) std::printf("#stroke \n");
             pix_path_stroke();
             break;
         case PC_FILL:
-            if (gdebug) std::printf("#fill \n");
+            if (dev_set().gdebug) std::printf("#fill \n");
             pix_path_fill();
             break;
         case PC_NEWPATH:
-            if (gdebug) std::printf("#newpath \n");
+            if (dev_set().gdebug) std::printf("#newpath \n");
             pix_path_free();
             break;
         case PC_SETCOLOR:
-            if (gdebug) std::printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
+            if (dev_set().gdebug) std::printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
             bmp_setcolor(b, lv[0], lv[1], lv[2], lv[3]);
             break;
         case PC_CLIP:
-            if (gdebug) std::printf("#clipcurpath \n");
+            if (dev_set().gdebug) std::printf("#clipcurpath \n");
             pix_path_clip();
             break;
         case PC_SAVECLIP:
-            if (gdebug) std::printf("#save clip \n");
+            if (dev_set().gdebug) std::printf("#save clip \n");
             bmp_saveclip(b);
             break;
         case PC_RESTORECLIP:
-            if (gdebug) std::printf("#restore clip \n");
+            if (dev_set().gdebug) std::printf("#restore clip \n");
             bmp_restoreclip(b);
             break;
         case PC_DASHLEN:
-            if (gdebug) std::printf("#dashlen \n");
+            if (dev_set().gdebug) std::printf("#dashlen \n");
             rd.cur_dashlen = fv[0];
             bmp_lstyle(b, rd.cur_lstyle, dash_dots());
             break;

@@ -367,7 +367,7 @@ static void fill_path(void) {
 }
 
 static void clip_path(void) {
-    if (dev_noclip) return;
+    if (dev_set().dev_noclip) return;
     if (!rs.clipping) cairo_save(rs.cr);
     rs.clipping = 1;
     build_path();
@@ -376,7 +376,7 @@ static void clip_path(void) {
 }
 
 static void unclip(void) {
-    if (dev_noclip || !rs.clipping) return;
+    if (dev_set().dev_noclip || !rs.clipping) return;
     cairo_restore(rs.cr);
     rs.clipping = 0;
 }

@@ -965,10 +965,10 @@ static int write_records(FILE *inf, FILE *outf, int kind, const char *title) {
             vs.paint = iv[3];
             break;
         case PC_CLIP:
-            if (!dev_noclip) emit_clip();
+            if (!dev_set().dev_noclip) emit_clip();
             break;
         case PC_RESTORECLIP:
-            if (!dev_noclip) emit_unclip();
+            if (!dev_set().dev_noclip) emit_unclip();
             break;
         default: break;  // null, save clip
         }
