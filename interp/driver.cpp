@@ -450,6 +450,8 @@ void dr_stop(void) {
     abort_flag = 1;
 }
 
+int dr_status(void) { return dr.abandoned || dr.stopped || dr.failed ? 1 : 0; }
+
 // ----- start-up -----
 
 static const char *const LOW_MEMORY_ADVICE[] = {
@@ -488,7 +490,7 @@ long long dr_parse_size(const char *s) {
     return (long long)(v * unit);
 }
 
-int qov_main(int argc, char **argv) {
+int qov_main(int argc, char **argv, dr_run_fn run_once) {
     std::string name = "test.qov";
     int watch = 0;
     init_memory();
@@ -582,7 +584,7 @@ int qov_main(int argc, char **argv) {
                 status = 1;
                 d_report("Not run: ");
             } else if (watch) {
-                status = dr_watch(name.c_str());
+                status = dr_watch(name.c_str(), run_once);
             } else {
                 qov_redraw();
                 if (dr.abandoned || dr.stopped || dr.failed) status = 1;

@@ -29,8 +29,11 @@ extern FILE *incptr[DR_MAXINC + 1];
 extern int ninc;
 extern int dri;         // next line of the main script (1-based)
 
-// The whole program (main() calls this); returns the exit status.
-int qov_main(int argc, char **argv);
+// The whole program (main() calls this); returns the exit status. Each run
+// of /WATCH is one call of run_once (nullptr: the script reloaded and
+// redrawn in place), first = 1 for the run of the script already loaded.
+typedef void (*dr_run_fn)(const char *script, int first);
+int qov_main(int argc, char **argv, dr_run_fn run_once = nullptr);
 
 void qov_redraw(void);
 // Input was refused or output lost (a line too long, a file channel that
@@ -39,6 +42,9 @@ void qov_redraw(void);
 // as the abort key does.
 void dr_fail(void);
 void dr_stop(void);
+// 1 when the last run was not run (abandoned at the question), stopped or
+// failed: the program's status.
+int dr_status(void);
 // A size such as "4G", "500M", "64K" or "1048576" in bytes; 0 when unusable.
 long long dr_parse_size(const char *s);
 
@@ -47,7 +53,7 @@ long long dr_parse_size(const char *s);
 // a run opens for reading is noted with dr_note_read, and a run whose
 // compiling printed messages is not run (no question is asked).
 constexpr int DR_WATCH_MS = 200;
-int dr_watch(const char *script);
+int dr_watch(const char *script, dr_run_fn run_once = nullptr);
 int dr_watching(void);
 void dr_note_read(const char *name);
 void dr_init(void);

@@ -1,4 +1,4 @@
 // dviqov: compile a picture script and write the path-code file out.dvi.
-#include "interp/driver.h"
+#include "lib/qov.h"
 
-int main(int argc, char **argv) { return qov_main(argc, argv); }
+int main(int argc, char **argv) { return qov::dviqov(argc, argv); }
