@@ -5,6 +5,8 @@
 #include "graphics/device.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "interp/driver.h"
 
@@ -19,13 +21,32 @@ void df_arc(double r, double t1, double t2, double cx, double cy) {
         xdf_barc(r, t1 + (i - 1) * d / k, t1 + i * d / k, cx, cy);
 }
 
+// polar_xy with the cosine and sine of the angle kept: circles and arcs
+// come back to the same few angles (a circle's seven pieces), so each is
+// computed once. The products are those of polar_xy, bit for bit.
+static void polar_kept(double r, double angle, double *x, double *y) {
+    enum { SLOTS = 256 };
+    static struct { double angle, c, s; bool set; } kept[SLOTS];
+    uint64_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    auto &k = kept[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+    if (!k.set || !(k.angle == angle) || std::signbit(k.angle) != std::signbit(angle)) {
+        k.angle = angle;
+        k.c = std::cos(angle * 3.14159265 / 180);
+        k.s = std::sin(angle * 3.14159265 / 180);
+        k.set = true;
+    }
+    *x = r * k.c;
+    *y = r * k.s;
+}
+
 void xdf_barc(double r, double a1, double a2, double cx, double cy) {
     double p0x, p0y, p3x, p3y, q1x, q1y, q2x, q2y;
-    polar_xy(r, a1, &p0x, &p0y);
-    polar_xy(r, a2, &p3x, &p3y);
+    polar_kept(r, a1, &p0x, &p0y);
+    polar_kept(r, a2, &p3x, &p3y);
     double c = std::hypot(p3x - p0x, p3y - p0y);
-    polar_xy(c / 3.0, a1 + 90, &q1x, &q1y);
-    polar_xy(c / 3.0, a2 - 90, &q2x, &q2y);
+    polar_kept(c / 3.0, a1 + 90, &q1x, &q1y);
+    polar_kept(c / 3.0, a2 - 90, &q2x, &q2y);
     if (g.inpath) {
         g_line(cx + p0x, cy + p0y);
         g_bezier(cx + p0x + q1x, cy + p0y + q1y, cx + p3x + q2x, cy + p3y + q2y, cx + p3x, cy + p3y);

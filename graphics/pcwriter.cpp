@@ -57,6 +57,9 @@ static struct {
     colortyp d_curfill{G_BLACK};     // current fill colour
     int safnt = 0;                   // stand-by vector font, 0 until first needed
     int nbad = 0;                    // coordinates replaced in this picture
+    int color_set = 0;               // 1 once a colour record is in this picture
+    int color_was[4] = {0, 0, 0, 0}; // the values of the last colour record
+    int last_code = 0;               // code of the last record written
     char abortmsg[300];              // message for a fatal stop
     std::string name = "out.dvi";    // the file written (the library may name another)
 } pw;
@@ -203,6 +206,7 @@ static bool rec(int32_t code) {
     if (!pw.of.f) return false;
     path_alloc();
     cell_int(code);
+    pw.last_code = code;
     return true;
 }
 
@@ -235,8 +239,18 @@ void path_size(float w, float h) {
 void path_stroke() { rec(PC_STROKE); }
 void path_fill() { rec(PC_FILL); }
 void path_newpath() { rec(PC_NEWPATH); }
+// A colour record that would set the colour in force is left out, except
+// right after a direct line: readers that join direct lines into one line
+// take any other record as its end.
 void path_setcolor(int r, int gr, int b, int kind) {
-    if (rec(PC_SETCOLOR)) { cell_int(r); cell_int(gr); cell_int(b); cell_int(kind); }
+    if (pw.color_set && pw.last_code != PC_DLINE && pw.color_was[0] == r && pw.color_was[1] == gr &&
+        pw.color_was[2] == b && pw.color_was[3] == kind)
+        return;
+    if (rec(PC_SETCOLOR)) {
+        cell_int(r); cell_int(gr); cell_int(b); cell_int(kind);
+        pw.color_set = 1;
+        pw.color_was[0] = r; pw.color_was[1] = gr; pw.color_was[2] = b; pw.color_was[3] = kind;
+    }
 }
 void path_int(int code) { rec(code); }
 void path_dashlen(float d) {
@@ -275,6 +289,8 @@ void d_open(double width, double height) {
     pw.written = 0;
     pw.npath = 0;
     pw.nbad = 0;
+    pw.color_set = 0;
+    pw.last_code = 0;
     pw.d_curcolor.l = G_BLACK;
     pw.d_curfill.l = G_BLACK;
     path_size(pw_narrow(width, "Page size"), pw_narrow(height, "Page size"));

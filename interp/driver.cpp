@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "interp/channels.h"
+#include "interp/eval.h"
 #include "interp/exec.h"
 #include "interp/vars.h"
 #include "text/font.h"
@@ -77,10 +79,29 @@ static struct {
     int failed;                   // data was lost or input refused (dr_fail): status 1
     // Source text of every compiled line, as compiled (an included line, or
     // a line joined with its continuation), so that messages and traces quote
-    // the line they are about; index = compiled line number.
-    std::vector<std::string> src_text;
-    std::vector<std::pair<std::string, int>> src_where;   // file and line of each
+    // the line they are about; index = compiled line number. A line as it
+    // stands in the script is not copied: src_at[n] is then SRC_SCRIPT plus
+    // its script line number. Other texts lie back to back in src_chars,
+    // each ended by a NUL, and src_at[n] is where the text of line n starts
+    // (0, an empty text, for a line never noted).
+    std::vector<char> src_chars{'\0'};
+    std::vector<uint32_t> src_at;
+    size_t src_n;                 // 1 + the highest line noted
+    // Compiled lines lie back to back in blocks of PC_BLOCK cells (a longer
+    // line has a block of its own); in_block[n] says line n is in one.
+    std::vector<pcell *> blocks;
+    size_t block_left;            // cells free at the end of the last block
+    std::vector<bool> in_block;
+    // Where each compiled line came from: an index into src_files (the
+    // script and the files it includes) and the line number there.
+    std::vector<std::string> src_files;
+    std::vector<std::pair<uint32_t, int>> src_where;   // 0 in .first: never noted
+    size_t src_file_last;         // index of the name the last noted line came from
 } dr;
+
+// Cells of a block of compiled lines (36 KB, under the size the allocator
+// reports as a lot of memory).
+static constexpr size_t PC_BLOCK = 9000;
 
 static char tk_empty[8];
 
@@ -154,14 +175,24 @@ void expand_pcode(int n, int *capacity) {
 }
 
 void free_pcode(void) {
+    eval_forget_code();
     for (int i = 1; i <= ngpcode && gpcode != nullptr; i++) {
-        if (gpcode[i] != nullptr) myfrees(gpcode[i], "gpcode");
+        bool in_block = (size_t)i < dr.in_block.size() && dr.in_block[(size_t)i];
+        if (gpcode[i] != nullptr && !in_block) myfrees(gpcode[i], "gpcode");
         gpcode[i] = nullptr;
         gplen[i] = 0;
     }
+    for (pcell *b : dr.blocks) myfrees(b, "gpcode block");
+    dr.blocks.clear();
+    dr.block_left = 0;
+    dr.in_block.clear();
     ngpcode = 0;
-    dr.src_text.clear();
+    dr.src_chars.assign(1, '\0');
+    dr.src_at.clear();
+    dr.src_n = 0;
     dr.src_where.clear();
+    dr.src_files.clear();
+    dr.src_file_last = 0;
     if (gpcode != nullptr) {
         myfrees(gpcode, "gpcode2");
         myfrees(gplen, "gplen");
@@ -178,10 +209,23 @@ static void store_line(const pcell *cells, int plen) {
         // Growing the table may report a large request; that is no fault of
         // the script and must not make the driver ask whether to give up.
         int errors = ngerror;
-        expand_pcode(2 * n, &gpcode_cap);
+        expand_pcode(n + n / 4 + 16, &gpcode_cap);
         ngerror = errors;
     }
-    pcell *p = (pcell *)myallocn(plen, (long)sizeof(pcell));
+    pcell *p;
+    bool in_block = (size_t)plen <= PC_BLOCK / 16;
+    if (in_block) {
+        if (dr.block_left < (size_t)plen) {
+            dr.blocks.push_back((pcell *)myalloc((long)(PC_BLOCK * sizeof(pcell))));
+            dr.block_left = PC_BLOCK;
+        }
+        p = dr.blocks.back() + (PC_BLOCK - dr.block_left);
+        dr.block_left -= (size_t)plen;
+    } else {
+        p = (pcell *)myallocn(plen, (long)sizeof(pcell));
+    }
+    if (dr.in_block.size() <= (size_t)n) dr.in_block.resize((size_t)n + 1);
+    dr.in_block[(size_t)n] = in_block;
     std::memcpy(p, cells, sizeof(pcell) * (size_t)plen);
     gpcode[n] = p;
     gplen[n] = plen;
@@ -239,17 +283,48 @@ const char *dr_nextline(int *line_number) {
 const char *dr_source_file(void) { return dr.src_file.c_str(); }
 
 // Remember the text of the line about to be compiled as compiled line n.
+static constexpr uint32_t SRC_SCRIPT = 0x80000000u;
+
 static void note_text(int n, const char *text) {
     if (n < 1) return;
-    if ((int)dr.src_text.size() <= n) dr.src_text.resize((size_t)n + 1);
-    dr.src_text[(size_t)n] = text;
-    if ((int)dr.src_where.size() <= n) dr.src_where.resize((size_t)n + 1);
-    dr.src_where[(size_t)n] = {dr.src_file, dr.src_line};
+    // Where the line came from: the file's index in src_files (one name for
+    // the script and one for each file it includes) and its line there.
+    if (dr.src_where.size() <= (size_t)n) dr.src_where.resize((size_t)n + 1 + (size_t)n / 4, {0, 0});
+    if (dr.src_file_last >= dr.src_files.size() || dr.src_files[dr.src_file_last] != dr.src_file) {
+        size_t i = 0;
+        while (i < dr.src_files.size() && dr.src_files[i] != dr.src_file) i++;
+        if (i == dr.src_files.size()) dr.src_files.push_back(dr.src_file);
+        dr.src_file_last = i;
+    }
+    dr.src_where[(size_t)n] = {(uint32_t)(dr.src_file_last + 1), dr.src_line};
+    if (dr.src_at.size() <= (size_t)n) {
+        // grown by a quarter, not doubled: a table entry for every line
+        if (dr.src_at.capacity() <= (size_t)n) dr.src_at.reserve((size_t)n + 1 + (size_t)n / 4);
+        dr.src_at.resize((size_t)n + 1, 0);
+    }
+    if ((size_t)n >= dr.src_n) dr.src_n = (size_t)n + 1;
+    // A line noted again (a refused line, every line of a bigfile) replaces
+    // its text when that is the last one kept.
+    uint32_t at = dr.src_at[(size_t)n];
+    if (at != 0 && !(at & SRC_SCRIPT) && std::strlen(&dr.src_chars[at]) + 1 + at == dr.src_chars.size())
+        dr.src_chars.resize(at);
+    dr.src_at[(size_t)n] = 0;
+    // The line as the script holds it: its number is enough.
+    int k = dr.src_line;
+    if (dr.src_file == input_file && k >= 1 && k <= ngtxt && (uint32_t)k < SRC_SCRIPT &&
+        std::strcmp(line(k), text) == 0) {
+        dr.src_at[(size_t)n] = SRC_SCRIPT | (uint32_t)k;
+        return;
+    }
+    size_t len = std::strlen(text) + 1;
+    if (dr.src_chars.size() + len >= SRC_SCRIPT) return;  // 2 GB of other texts: no more are kept
+    dr.src_at[(size_t)n] = (uint32_t)dr.src_chars.size();
+    dr.src_chars.insert(dr.src_chars.end(), text, text + len);
 }
 
 void dr_line_where(int n, const char **file, int *line_no) {
-    if (n >= 1 && n < (int)dr.src_where.size() && !dr.src_where[(size_t)n].first.empty()) {
-        *file = dr.src_where[(size_t)n].first.c_str();
+    if (n >= 1 && (size_t)n < dr.src_where.size() && dr.src_where[(size_t)n].first != 0) {
+        *file = dr.src_files[dr.src_where[(size_t)n].first - 1].c_str();
         *line_no = dr.src_where[(size_t)n].second;
     } else {
         *file = input_file;
@@ -260,7 +335,10 @@ void dr_line_where(int n, const char **file, int *line_no) {
 void dr_note_text(int n, const char *text) { note_text(n, text); }
 
 const char *dr_line_text(int n) {
-    if (n >= 1 && n < (int)dr.src_text.size()) return dr.src_text[(size_t)n].c_str();
+    if (n >= 1 && (size_t)n < dr.src_n) {
+        uint32_t at = dr.src_at[(size_t)n];
+        return (at & SRC_SCRIPT) ? line((int)(at & ~SRC_SCRIPT)) : &dr.src_chars[at];
+    }
     return line(n);
 }
 int dr_source_line(void) { return dr.src_line; }
@@ -409,7 +487,10 @@ void qov_redraw(void) {
                 return;
             }
         }
-        for (int l = 1; l <= ngpcode && !abort_key(); l++) {
+        // The keyboard is polled every 256 lines; a signal's flag at once.
+        unsigned poll = 0;
+        for (int l = 1; l <= ngpcode; l++) {
+            if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
             this_line = l;
             if (trace_on) std::printf("Trace |%s\n", dr_line_text(l));
             if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);

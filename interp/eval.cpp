@@ -172,6 +172,198 @@ struct ev_run {
 
 static void eval_block(const pcell *pcode, int c, int end, ev_run &r, int *rtype);
 
+// A numeric binary operator on a and b, for the item loop and the decoded
+// form alike. Division by zero is reported and gives a.
+static inline double num_binop(int op, double a, double b) {
+    switch (op) {
+    case OP_ADD: return a + b;
+    case OP_SUB: return a - b;
+    case OP_MUL: return a * b;
+    case OP_DIV:
+        if (b != 0) return a / b;
+        gprint("Divide by zero %g %g \n", a, b);
+        return a;
+    case OP_POW: return std::pow(a, b);
+    case OP_EQ: return a == b;
+    case OP_LT: return a < b;
+    case OP_LE: return a <= b;
+    case OP_GT: return a > b;
+    case OP_GE: return a >= b;
+    case OP_NE: return a != b;
+    case OP_AND: return a != 0 && b != 0;
+    case OP_OR: return a != 0 || b != 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Numeric expressions decoded once
+// ---------------------------------------------------------------------------
+// A block that holds only numbers, numeric variables, numeric operators and
+// the plain one-argument functions is decoded, the second time it is met,
+// into a list of steps run on a local stack; the result and the messages
+// are those of the item loop below. The decoded form is kept in a small
+// table by the block's address, with a copy of its cells: a block at that
+// address with other cells (a line compiled again, a scratch buffer) is
+// decoded afresh. A block of a compiled script line is not compared: those
+// stay as they are until the lines are freed (eval_forget_code).
+enum { FE_SLOTS = 1024, FE_CELLS = 96, FE_STEPS = 40, FE_DEPTH = 32 };
+enum : unsigned char { FS_NUM, FS_VAR, FS_OP, FS_FN };
+
+struct fe_step {
+    unsigned char kind, op;
+    int var;
+    double num;
+};
+
+struct fe_entry {
+    const pcell *at;        // the block's first cell, nullptr for a free slot
+    int ncells;             // cells of the block, header included
+    int state;              // 0 seen once, 1 decoded, 2 not for this path
+    int line;               // 1 when decoded from a compiled script line
+    unsigned gen;           // fe_gen then
+    int nsteps, depth;
+    pcell cells[FE_CELLS];
+    fe_step steps[FE_STEPS];
+};
+
+static fe_entry fe_table[FE_SLOTS];
+static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
+
+void eval_forget_code(void) { fe_gen++; }
+
+// 1 when the block at `at` lies in the compiled line being executed.
+static int fe_in_line(const pcell *at) {
+    if (gpcode == nullptr || this_line < 1 || this_line > ngpcode || gpcode[this_line] == nullptr) return 0;
+    const pcell *lo = gpcode[this_line];
+    return at >= lo && at < lo + gplen[this_line];
+}
+
+static bool fe_plain_fn(int fn) {
+    switch (fn) {
+    case FN_PLUS: case FN_MINUS: case FN_ABS: case FN_ATN: case FN_COS: case FN_EXP: case FN_LOG:
+    case FN_LOG10: case FN_SIN: case FN_SQRT: case FN_TAN: case FN_ACOS: case FN_ASIN: case FN_FIX:
+    case FN_INT: case FN_SQR: case FN_SGN: case FN_NOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decode cells from..end (the block's items); false when an item is not one
+// of the plain ones or the stack would not hold exactly one value at the end.
+static bool fe_decode(fe_entry &e, const pcell *pcode, int from, int end) {
+    int d = 0, n = 0;
+    e.depth = 0;
+    for (int i = from; i < end;) {
+        int code = pcode[i];
+        if (n >= FE_STEPS) return false;
+        fe_step &s = e.steps[n];
+        if (code == EX_BLOCK) {
+            if (i + 1 >= end) return false;
+            i += 2;
+            continue;
+        }
+        if (code == EX_NUM) {
+            if (i + 2 >= end) return false;
+            s.kind = FS_NUM;
+            s.num = pc_get_double(pcode + i + 1);
+            d++;
+            i += 3;
+        } else if (code == EX_VAR) {
+            if (i + 1 >= end) return false;
+            s.kind = FS_VAR;
+            s.var = pcode[i + 1];
+            d++;
+            i += 2;
+        } else if (code > EX_OP && code <= EX_OP + OP_LAST) {
+            if (d < 2) return false;
+            s.kind = FS_OP;
+            s.op = (unsigned char)(code - EX_OP);
+            d--;
+            i++;
+        } else if (code >= EX_FN && code < EX_USER && fe_plain_fn(code - EX_FN)) {
+            if (d < 1) return false;
+            s.kind = FS_FN;
+            s.op = (unsigned char)(code - EX_FN);
+            i++;
+        } else {
+            return false;
+        }
+        if (d > e.depth) e.depth = d;
+        n++;
+    }
+    e.nsteps = n;
+    return d == 1 && e.depth <= FE_DEPTH;
+}
+
+static double fe_run(const fe_entry &e) {
+    double st[FE_DEPTH + 1];
+    int top = 0;
+    for (int k = 0; k < e.nsteps; k++) {
+        const fe_step &s = e.steps[k];
+        switch (s.kind) {
+        case FS_NUM: st[++top] = s.num; break;
+        case FS_VAR: var_get(s.var, &st[++top]); break;
+        case FS_OP: {
+            double v = num_binop(s.op, st[top - 1], st[top]);
+            st[--top] = v;
+            break;
+        }
+        default: {
+            double &x = st[top];
+            switch (s.op) {
+            case FN_MINUS: x = -x; break;
+            case FN_ABS: x = std::fabs(x); break;
+            case FN_ATN: x = std::atan(x); break;
+            case FN_COS: x = std::cos(x); break;
+            case FN_EXP: x = std::exp(x); break;
+            case FN_LOG: x = std::log(x); break;
+            case FN_LOG10: x = std::log10(x); break;
+            case FN_SIN: x = std::sin(x); break;
+            case FN_SQRT: x = std::sqrt(x); break;
+            case FN_TAN: x = std::tan(x); break;
+            case FN_ACOS: x = std::acos(x); break;
+            case FN_ASIN: x = std::asin(x); break;
+            case FN_FIX: x = std::floor(x); break;
+            case FN_INT: x = std::trunc(x); break;
+            case FN_SQR: x = x * x; break;
+            case FN_SGN: x = x < 0 ? -1 : 1; break;
+            case FN_NOT: x = (x == 0) ? 1 : 0; break;
+            default: break;  // unary plus
+            }
+        }
+        }
+    }
+    return st[1];
+}
+
+// The decoded form of the block at pcode + c of ncells cells (header
+// included), or nullptr when it is to go through the item loop.
+static const fe_entry *fe_find(const pcell *pcode, int c, int ncells) {
+    const pcell *at = pcode + c;
+    fe_entry &e = fe_table[((uintptr_t)at >> 2) % FE_SLOTS];
+    if (e.at == at && e.ncells == ncells) {
+        if (e.state == 1 && e.line && e.gen == fe_gen && fe_in_line(at)) return &e;
+        bool same = true;
+        for (int k = 0; k < ncells && same; k++) same = e.cells[k] == at[k];
+        if (e.state != 0 && !same) e.state = 0;
+        else if (e.state == 1) return &e;
+        else if (e.state == 2) return nullptr;
+        // Met a second time: decode it.
+        std::memcpy(e.cells, at, sizeof(pcell) * ncells);
+        e.state = fe_decode(e, pcode, c + 2, c + ncells) ? 1 : 2;
+        e.line = fe_in_line(at);
+        e.gen = fe_gen;
+        return e.state == 1 ? &e : nullptr;
+    }
+    if (ncells > FE_CELLS) return nullptr;
+    e.at = at;
+    e.ncells = ncells;
+    e.state = 0;
+    return nullptr;
+}
+
 void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string, int *type) {
     int c = *cp;
     if (c < 0 || c >= ncells) {
@@ -196,6 +388,15 @@ void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string
         end = ncells;
     }
     bool dbg = (qov_debug & 2) != 0;
+    if (!dbg && n > 0 && ev.nstk + FE_DEPTH < EVAL_STACK) {
+        if (const fe_entry *e = fe_find(pcode, c, end - c)) {
+            *value = fe_run(*e);
+            string[0] = 0;
+            *type = 1;
+            *cp = c + 2 + n;
+            return;
+        }
+    }
     if (dbg) {
         gprint("%%EXP-START, Current point in eval %d %d \n", c, n);
         for (int i = c; i < c + 10 && i < ncells; i++) gprint("%ld ", (long)pcode[i]);
@@ -360,25 +561,7 @@ static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype
         // Numeric binary operators.
         if (code > EX_OP && code <= EX_OP + OP_LAST) {
             if (!have(2)) break;
-            double b = stk[nstk], a = stk[nstk - 1], v = 0;
-            switch (code - EX_OP) {
-            case OP_ADD: v = a + b; break;
-            case OP_SUB: v = a - b; break;
-            case OP_MUL: v = a * b; break;
-            case OP_DIV:
-                if (b != 0) v = a / b;
-                else { gprint("Divide by zero %g %g \n", a, b); v = a; }
-                break;
-            case OP_POW: v = std::pow(a, b); break;
-            case OP_EQ: v = a == b; break;
-            case OP_LT: v = a < b; break;
-            case OP_LE: v = a <= b; break;
-            case OP_GT: v = a > b; break;
-            case OP_GE: v = a >= b; break;
-            case OP_NE: v = a != b; break;
-            case OP_AND: v = (a != 0 && b != 0); break;
-            case OP_OR: v = (a != 0 || b != 0); break;
-            }
+            double v = num_binop(code - EX_OP, stk[nstk - 1], stk[nstk]);
             nstk--;
             stk[nstk] = v;
             setdstr(&sstk[nstk], nullptr);

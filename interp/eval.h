@@ -38,3 +38,6 @@ void debug_polish(const pcell *pcode, int *cp);
 // a run, tests).
 void eval_clear(void);
 int eval_depth(void);   // current stack index (tests: must return to 0)
+// The compiled script lines are about to be freed: forget what was decoded
+// from them.
+void eval_forget_code(void);

@@ -131,6 +131,18 @@ static void loop_push(int line, double step) {
     ex.loopstep[ex.nloop] = step;
 }
 
+// One step of the innermost loop: its variable idx goes on by the loop's
+// step; 1 while it has not passed limit (0 too when it is not a number).
+static int for_step(int idx, double limit) {
+    double step = ex.loopstep[ex.nloop];
+    double v = 0;
+    var_get(idx, &v);
+    v += step;
+    var_set(idx, v);
+    if (qov_debug & 16) gprint("got back %f \n", v);
+    return !((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v));
+}
+
 // for: variable index, E from, E limit, step area (1 slot) and its argument.
 static void do_for(int *line, pcell *cells, int ncells, int *cp) {
     int idx = cell_at(cells, ncells, (*cp)++);
@@ -151,13 +163,7 @@ static void do_for(int *line, pcell *cells, int ncells, int *cp) {
     } else {
         exec_num(cells, ncells, cp);  // from: evaluated and ignored
         double limit = exec_num(cells, ncells, cp);
-        double step = ex.loopstep[ex.nloop];
-        double v = 0;
-        var_get(idx, &v);
-        v += step;
-        var_set(idx, v);
-        if (qov_debug & 16) gprint("got back %f \n", v);
-        if ((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v)) {
+        if (!for_step(idx, limit)) {
             ex.for_skip = 1;
             ex.for_level = 0;
             ex.nloop--;
@@ -165,6 +171,30 @@ static void do_for(int *line, pcell *cells, int ncells, int *cp) {
         *cp = ncells;
     }
     ex.for_loop = 0;
+}
+
+// The cell after the argument item at cp (an expression block or EX_INT).
+static int item_end(const pcell *cells, int ncells, int cp) {
+    if (cp >= ncells) return ncells;
+    if (cells[cp] == EX_INT) return cp + 2;
+    if (cells[cp] == EX_BLOCK && cp + 1 < ncells) return cp + 2 + (cells[cp + 1] > 0 ? cells[cp + 1] : 0);
+    return cp + 1;
+}
+
+// next of a for loop: the step and the test of the loop's for line, done
+// here (the start value is not evaluated again). 1 when the body runs again.
+static int for_next(int for_line, pcell *cells, int ncells) {
+    int idx = cell_at(cells, ncells, 1);
+    int cp = item_end(cells, ncells, 2);
+    int was = this_line;
+    this_line = for_line;  // messages of the limit name the for line
+    double limit = exec_num(cells, ncells, &cp);
+    this_line = was;
+    if (!for_step(idx, limit)) {
+        ex.nloop--;
+        return 0;
+    }
+    return 1;
 }
 
 // until: E condition, tested before every pass of the body.
@@ -400,6 +430,12 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     case CMD_NEXT:
         if (ex.nloop == 0) {
             gprint("Next without for\n");
+        } else if (int fl = ex.loopadr[ex.nloop];
+                   *line >= 1 && *line <= ngpcode && cells == gpcode[*line] && fl >= 1 && fl <= ngpcode &&
+                   gplen[fl] > 0 && gpcode[fl][0] == CMD_FOR) {
+            // A for loop of the script: its test at once; the body again, or
+            // on after next. (A next of a bigfile line, a copy, goes back.)
+            if (for_next(fl, gpcode[fl], gplen[fl])) *line = fl;
         } else {
             *line = ex.loopadr[ex.nloop] - 1;
             ex.for_loop = 1;

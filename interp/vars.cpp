@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/console.h"
@@ -40,6 +42,7 @@ static struct {
 // Subroutine state: records from index 1 (sb[0] unused).
 static struct {
     std::vector<sub_st *> sb{nullptr};
+    std::unordered_map<std::string, int> byname;  // the number each name finds
     int depth;          // nested calls running
     int refused;        // a too-deep call was reported at this outer call
 } ss;
@@ -291,6 +294,7 @@ static void sub_free(sub_st *s) {
 void sub_clear(void) {
     for (int i = 1; i <= nsb(); i++) sub_free(ss.sb[i]);
     ss.sb.assign(1, nullptr);
+    ss.byname.clear();
     ss.depth = 0;
     ss.refused = 0;
     return_value = 0;
@@ -299,12 +303,20 @@ void sub_clear(void) {
 int sub_def(const char *name) {
     // An earlier subroutine of the same name can no longer be found by name;
     // calls already compiled to its number still reach it.
-    for (int i = 1; i <= nsb(); i++)
-        if (std::strcmp(ss.sb[i]->name, name) == 0) mystrcpy(&ss.sb[i]->name, "^");
+    // The names are found through byname, so that defining and finding
+    // stay quick with thousands of subroutines.
+    auto was = ss.byname.find(name);
+    if (was != ss.byname.end()) {
+        int i = was->second;
+        mystrcpy(&ss.sb[i]->name, "^");
+        auto hat = ss.byname.find("^");
+        if (hat == ss.byname.end() || hat->second > i) ss.byname["^"] = i;
+    }
     sub_st *s = (sub_st *)myallocz(sizeof(sub_st));
     mystrcpy(&s->name, name);
     s->typ = 1;
     ss.sb.push_back(s);
+    ss.byname[name] = nsb();
     return nsb();
 }
 
@@ -348,15 +360,14 @@ void sub_get_startend(int number, int *start, int *end) {
 }
 
 void sub_find(const char *name, int *number, int *typ, int *np, const int **ptyp) {
-    for (int i = 1; i <= nsb(); i++) {
-        sub_st *s = ss.sb[i];
-        if (std::strcmp(s->name, name) == 0) {
-            *number = i;
-            if (typ) *typ = s->typ;
-            if (np) *np = s->np;
-            if (ptyp) *ptyp = &s->ptyp[1];
-            return;
-        }
+    auto at = ss.byname.find(name);
+    if (at != ss.byname.end()) {
+        sub_st *s = ss.sb[at->second];
+        *number = at->second;
+        if (typ) *typ = s->typ;
+        if (np) *np = s->np;
+        if (ptyp) *ptyp = &s->ptyp[1];
+        return;
     }
     *number = 0;
 }
@@ -406,7 +417,9 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     int start = s->start, end = s->end;
     if (qov_debug & 0x80) gprint("SUB CALL ----- startline %d   end %d \n", start, end);
     // The abort key (Escape, Ctrl-C) also stops a body that loops for ever.
-    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode && !abort_key(); line++) {
+    unsigned poll = 0;  // the keyboard every 256 lines, a signal's flag at once
+    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode; line++) {
+        if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
         if (qov_debug & 0x80) gprint("=Call do pcode, line %d ", line);
         int cp = 0;
         do_pcode(&line, gpcode[line], gplen[line], &cp);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -97,6 +98,8 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
     b->lstyle_dotlen = 1;
     b->lstyle_dotpix = 0;
     std::memset(b->ink, 0, sizeof b->ink);
+    std::memset(b->ink_bytes, 0, sizeof b->ink_bytes);
+    b->ink_black = 1;
     b->cache_row = nullptr;
     b->cache_y = -1;
     return b;
@@ -206,7 +209,25 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
     if (x2 > b->nx) x2 = b->nx;
     if (x1 > x2) return;
     unsigned char *row = pixel_row(b, y);
-    for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
+    if (b->iscolor) {
+        for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
+        return;
+    }
+    // Monochrome: whole bytes at a time. The ink row repeats every 16 dots,
+    // so the bytes of the row alternate between two values.
+    const unsigned char *pat = b->ink_bytes[y & 15];
+    int k1 = x1 >> 3, k2 = x2 >> 3;
+    unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
+    auto put = [&](int k, unsigned char mask) {
+        row[k] = (unsigned char)((row[k] & ~mask) | (pat[k & 1] & mask));
+    };
+    if (k1 == k2) {
+        put(k1, first & last);
+        return;
+    }
+    put(k1, first);
+    for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
+    put(k2, last);
 }
 
 int bmp_getpixel(bitmap *b, int x, int y) {
@@ -256,6 +277,144 @@ void bmp_lstyle(bitmap *b, uint32_t word, int dotlen) {
     b->lstyle_dotpix = 0;
 }
 
+// The dash pattern's bits in use run from bit 31 down to bit (lstyle & 31) + 1;
+// the mask walks them, dotlen dots a bit, and starts again at bit 31.
+static int style_bits(const bitmap *b) {
+    int n = 31 - (int)(b->lstyle & 31);
+    return n < 1 ? 1 : n;
+}
+
+// 1 when every bit of the pattern in use is on: every dot is drawn.
+static int style_solid(const bitmap *b) {
+    int n = style_bits(b);
+    uint32_t want = n >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> n);
+    return (b->lstyle & want) == want;
+}
+
+// The pattern state after n more dots, as n steps of bmp_line's walk leave it.
+static void style_advance(bitmap *b, long long n) {
+    uint32_t endbit = 1u << (b->lstyle & 31);
+    int bits = style_bits(b);
+    long long len = b->lstyle_dotlen;
+    int k = b->lstyle_mask <= endbit ? 0 : 31 - __builtin_ctz(b->lstyle_mask);
+    long long period = bits * len;
+    long long r = ((long long)k * len + b->lstyle_dotpix + n) % period;
+    if (r == 0) {
+        k = bits;
+        b->lstyle_dotpix = 0;
+    } else {
+        k = (int)(r / len);
+        b->lstyle_dotpix = (int)(r % len);
+    }
+    b->lstyle_mask = 0x80000000u >> k;
+}
+
+// A solid line on a plain, unclipped raster: the same walk and dots as the
+// general loop of bmp_line, but the row pointer is stepped along the line
+// and the dots are put without the per-dot clip, bounds and row lookups
+// (the clamped ends keep every dot on the raster).
+template <bool colour>
+static inline void put_dot(bitmap *b, unsigned char *row, int x, int y) {
+    int v = b->ink[y & 15][x & 15];
+    if (colour) {
+        unsigned char &c = row[x >> 1];
+        c = (x & 1) ? (unsigned char)((c & 0xF0) | (v & 15)) : (unsigned char)((c & 0x0F) | ((v & 15) << 4));
+    } else if (v == 0) {
+        row[x >> 3] &= (unsigned char)~(1u << (x & 7));
+    } else {
+        row[x >> 3] |= (unsigned char)(1u << (x & 7));
+    }
+}
+
+// A 1-dot line of plain black ink on a monochrome raster: each dot clears
+// its bit; the byte and the bit are stepped with the dot.
+static void line_black_1(bitmap *b, int x, int y, int sx, int sy, int xmajor, int major, int minor) {
+    const ptrdiff_t step = sy * (ptrdiff_t)b->rowlen;
+    unsigned char *p = b->plain.data() + (ptrdiff_t)y * b->rowlen + (x >> 3);
+    unsigned bit = 1u << (x & 7);
+    int err = 0;
+    auto step_x = [&]() {
+        if (sx > 0) {
+            bit <<= 1;
+            if (bit == 0x100) bit = 1, p++;
+        } else {
+            bit >>= 1;
+            if (bit == 0) bit = 0x80, p--;
+        }
+    };
+    *p &= (unsigned char)~bit;
+    for (int i = 1; i <= major; i++) {
+        err += minor;
+        if (err >= major) {
+            err -= major;
+            if (xmajor) p += step;
+            else step_x();
+        }
+        if (xmajor) step_x();
+        else p += step;
+        *p &= (unsigned char)~bit;
+    }
+}
+
+template <bool colour>
+static void line_solid(bitmap *b, int x, int y, int sx, int sy, int xmajor, int major, int minor, int half) {
+    const ptrdiff_t rl = b->rowlen;
+    unsigned char *base = b->plain.data();
+    unsigned char *row = base + (ptrdiff_t)y * rl;
+    const ptrdiff_t step = sy * rl;
+    int err = 0;
+    if (xmajor && half == 0) {
+        // 1 dot wide, x major: one dot a column; the row changes now and then.
+        put_dot<colour>(b, row, x, y);
+        for (int i = 1; i <= major; i++) {
+            err += minor;
+            if (err >= major) {
+                err -= major;
+                y += sy;
+                row += step;
+            }
+            x += sx;
+            put_dot<colour>(b, row, x, y);
+        }
+        return;
+    }
+    if (!xmajor && half == 0) {
+        // 1 dot wide, y major: one dot a row.
+        put_dot<colour>(b, row, x, y);
+        for (int i = 1; i <= major; i++) {
+            err += minor;
+            if (err >= major) {
+                err -= major;
+                x += sx;
+            }
+            y += sy;
+            row += step;
+            put_dot<colour>(b, row, x, y);
+        }
+        return;
+    }
+    for (int i = 0; i <= major; i++) {
+        if (i > 0) {
+            err += minor;
+            if (err >= major) {
+                err -= major;
+                if (xmajor) y += sy, row += step;
+                else x += sx;
+            }
+            if (xmajor) x += sx;
+            else y += sy, row += step;
+        }
+        if (xmajor) {
+            int lo = y - half < 0 ? 0 : y - half, hi = y + half > b->ny ? b->ny : y + half;
+            unsigned char *r = base + (ptrdiff_t)lo * rl;
+            for (int k = lo; k <= hi; k++, r += rl) put_dot<colour>(b, r, x, k);
+        } else {
+            int lo = x - half < 0 ? 0 : x - half, hi = x + half > b->nx ? b->nx : x + half;
+            for (int k = lo; k <= hi; k++) put_dot<colour>(b, row, k, y);
+        }
+    }
+}
+
 void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
     int half = b->lwidth / 2;
     uint32_t endbit = 1u << (b->lstyle & 31);
@@ -266,6 +425,15 @@ void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
     int xmajor = adx >= ady;
     int major = xmajor ? adx : ady, minor = xmajor ? ady : adx;
     int err = 0, x = x1, y = y1;
+    if (!b->compress && !b->clipping && style_solid(b)) {
+        if (!b->noink) {
+            if (b->iscolor) line_solid<true>(b, x, y, sx, sy, xmajor, major, minor, half);
+            else if (half == 0 && b->ink_black) line_black_1(b, x, y, sx, sy, xmajor, major, minor);
+            else line_solid<false>(b, x, y, sx, sy, xmajor, major, minor, half);
+        }
+        style_advance(b, (long long)major + 1);
+        return;
+    }
     for (int i = 0; i <= major; i++) {
         if (b->lstyle_mask <= endbit) b->lstyle_mask = 0x80000000u;
         if (i > 0) {
@@ -339,17 +507,41 @@ void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x
 // Ink
 // ---------------------------------------------------------------------------
 
-void bmp_color(bitmap *b, int v) { std::memset(b->ink, v & 15, sizeof b->ink); }
+// The ink rows as monochrome bytes (a set bit is paper, as put_ink leaves it).
+static void ink_to_bytes(bitmap *b) {
+    bool black = true;
+    for (int y = 0; y < 16; y++) {
+        unsigned char lo = 0, hi = 0;
+        for (int j = 0; j < 8; j++) {
+            if (b->ink[y][j]) lo |= (unsigned char)(1u << j);
+            if (b->ink[y][j + 8]) hi |= (unsigned char)(1u << j);
+        }
+        b->ink_bytes[y][0] = lo;
+        b->ink_bytes[y][1] = hi;
+        black = black && lo == 0 && hi == 0;
+    }
+    b->ink_black = black;
+}
+
+void bmp_color(bitmap *b, int v) {
+    std::memset(b->ink, v & 15, sizeof b->ink);
+    b->ink_set = 0;
+    ink_to_bytes(b);
+}
 
 void bmp_ink4(bitmap *b, unsigned word, int v) {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++)
             b->ink[y][x] = (unsigned char)((((word >> (4 * (y & 3))) >> (x & 3)) & 1) ? v : 15);
+    b->ink_set = 0;
+    ink_to_bytes(b);
 }
 
 void bmp_ink16(bitmap *b, const unsigned short *pattern, int v) {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) b->ink[y][x] = (unsigned char)(((pattern[y] >> (15 - x)) & 1) ? v : 15);
+    b->ink_set = 0;
+    ink_to_bytes(b);
 }
 
 static int step_of(double f) {
@@ -375,10 +567,24 @@ int bmp_pattern_of(int r, int g, int bl) {
     return p;
 }
 
+static void make_ink(bitmap *b, int r, int g, int bl, int kind);
+
+// The ink is made again only when the values change: a page sets the same
+// colour around every shape it draws.
 void bmp_setcolor(bitmap *b, int r, int g, int bl, int kind) {
     // CLEAR paints nothing: keep the paper where it falls.
     b->noink = kind == 255;
     if (b->noink) return;
+    if (b->ink_set && b->ink_of[0] == r && b->ink_of[1] == g && b->ink_of[2] == bl && b->ink_of[3] == kind) return;
+    make_ink(b, r, g, bl, kind);
+    b->ink_set = 1;
+    b->ink_of[0] = r;
+    b->ink_of[1] = g;
+    b->ink_of[2] = bl;
+    b->ink_of[3] = kind;
+}
+
+static void make_ink(bitmap *b, int r, int g, int bl, int kind) {
     double lum = (3.0 * r + 2.0 * g + bl) / 1530.0;
     int m = step_of((1 - lum) * 16.2);
     if (lum < 1 && m == 0) m = 1;

@@ -57,6 +57,10 @@ struct bitmap {
     int lwidth;             // line width in dots
     int noink;              // 1 after the colour CLEAR: nothing is painted
     unsigned char ink[16][16];  // ink pattern: value for pixel (x, y) is ink[y%16][x%16]
+    unsigned char ink_bytes[16][2]; // monochrome: ink row y as the bytes of dots 0-7 and 8-15
+    int ink_black;              // 1 when every dot of the ink is ink (value 0)
+    int ink_set;                // 1 while ink holds what bmp_setcolor made of ink_of
+    int ink_of[4];              // the values of that last bmp_setcolor
     unsigned char *cache_row;   // row last fetched by bmp_pixel
     int cache_y;                // its number, -1 none
     int debug;              // trace the drawing (-debug)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -55,7 +56,8 @@ const pix_fit *pix_get_fit(void) { return &rd.fit; }
 // ---------------------------------------------------------------------------
 // Cells
 // ---------------------------------------------------------------------------
-static int32_t getl(void) {
+// The next block of the file, then its first cell.
+[[gnu::noinline]] static int32_t getl_refill(void) {
     unsigned char c[4];
     if (rd.file_end || !pc_reader_cell(&rd.in, c)) {
         rd.file_end = 1;
@@ -65,11 +67,23 @@ static int32_t getl(void) {
     return pc_get_int(c);
 }
 
+// Cells are taken straight from the block while it holds whole ones.
+static inline int32_t getl(void) {
+    if (rd.in.len - rd.in.at >= 4 && !rd.file_end) {
+        const unsigned char *p = rd.in.buf + rd.in.at;
+        rd.in.at += 4;
+        rd.cells++;
+        return pc_get_int(p);
+    }
+    return getl_refill();
+}
+
 // A float cell: the same four bytes read as a float (0 at the end).
-static float getf(void) {
-    unsigned char c[4];
-    pc_put_int(c, getl());
-    return pc_get_float(c);
+static inline float getf(void) {
+    uint32_t u = (uint32_t)getl();
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
 }
 
 // A product in dots as a sound int.
@@ -84,7 +98,7 @@ static int to_dots(double v) {
     return (int)v;
 }
 
-static void getfxy(int *ix, int *iy) {
+static inline void getfxy(int *ix, int *iy) {
     double x = getf(), y = getf();
     if (rd.fit.flipit) {
         double t = x;
@@ -114,7 +128,7 @@ static void path_alloc(void) {
 
 static void path_put(std::initializer_list<int> cells) {
     path_alloc();
-    rd.path.insert(rd.path.end(), cells);
+    for (int c : cells) rd.path.push_back(c);
 }
 
 void pix_path_move(int x, int y) { path_put({1, x, y}); }

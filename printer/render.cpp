@@ -4,6 +4,7 @@
 #include "printer/pattern.h"
 #include "graphics/pathcode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,7 @@ static struct {
     cairo_pattern_t *pats[PAT_COUNT][7];  // pattern sources made so far, by (pattern, kind)
     int said_nan, said_early;
     int piece;                  // segments stroked at once on this surface
+    double thin_col;            // column width for thinning long lines, device units
 } rs;
 
 // ---------------------------------------------------------------------------
@@ -179,7 +181,12 @@ static void put_seg(const rnd_elem &e) {
 static void stroke_piece(void) {
     if (sk.in_piece > 0 && sk.paints) {
         cairo_t *cr = rs.cr;
-        cairo_set_antialias(cr, sk.nseg > RND_LONG_LINE ? CAIRO_ANTIALIAS_FAST : CAIRO_ANTIALIAS_DEFAULT);
+        int dense = sk.nseg > RND_LONG_LINE;
+        cairo_set_antialias(cr, dense ? CAIRO_ANTIALIAS_FAST : CAIRO_ANTIALIAS_DEFAULT);
+        // A dense line turns back at almost every point: mitres there would
+        // poke spikes out of its band, and where they fall would depend on
+        // which points thinning keeps.
+        cairo_set_line_join(cr, dense ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
         set_paint();
         cairo_set_line_width(cr, rs.lwidth > 0 ? rs.lwidth : RND_HAIRLINE_CM);
         if (sk.dash.solid) cairo_set_dash(cr, nullptr, 0, 0);
@@ -260,6 +267,91 @@ static void sk_end_subpath(int closepath) {
 static void sk_finish(void) {
     sk_end_subpath(0);
     stroke_piece();
+}
+
+// ---------------------------------------------------------------------------
+// Thinning long solid lines
+// ---------------------------------------------------------------------------
+// Past RND_LONG_LINE segments a solid run of direct lines (a graph of many
+// points) keeps, of the points that fall into one narrow device column
+// (rs.thin_col device units wide), the first, the lowest, the highest and
+// the last, in their order, the last three moved across onto the first's
+// device x: the line runs up and down the column between the same
+// extremes, so with bevelled joins its stroke covers the same ground to
+// within the column's width, while a page of 10^6 points needs a few
+// points a column, not hundreds. (Left at their own x, two kept points of
+// nearly equal height would make a short, nearly level segment whose width
+// reaches beyond the column's extreme.)
+struct th_point {
+    double dx, dy;  // device
+    long seq;
+};
+
+static struct {
+    int held;              // a column's points are held
+    double col_of;         // current column index
+    long seq;              // points seen
+    th_point first, lo, hi, last;
+    double lastx, lasty;   // the last point, page cm
+    double prevx, prevy;   // the one before
+    cairo_matrix_t to_dev, to_page;
+} th;
+
+static void th_begin(void) {
+    cairo_get_matrix(rs.cr, &th.to_dev);
+    th.to_page = th.to_dev;
+    if (cairo_matrix_invert(&th.to_page) != CAIRO_STATUS_SUCCESS) cairo_matrix_init_identity(&th.to_page);
+    th.held = 0;
+    th.seq = 0;
+}
+
+// Emit the held column's lowest, highest and last points in their order.
+// At the end of the run the line's last segment is kept as it was, so its
+// end is cut square to its own direction.
+static void th_flush(int at_end) {
+    if (!th.held) return;
+    th.held = 0;
+    th_point k[3] = {th.lo, th.hi, th.last};
+    std::sort(k, k + 3, [](const th_point &a, const th_point &b) { return a.seq < b.seq; });
+    long done = th.first.seq;
+    for (const th_point &q : k) {
+        if (q.seq == done) continue;
+        done = q.seq;
+        double x = th.first.dx, y = q.dy;
+        cairo_matrix_transform_point(&th.to_page, &x, &y);
+        if (at_end && q.seq >= th.last.seq - 1) break;
+        sk_seg(rnd_elem{2, {x, y, 0, 0, 0, 0}});
+    }
+    if (at_end) {
+        if (th.last.seq - 1 > th.first.seq) sk_seg(rnd_elem{2, {th.prevx, th.prevy, 0, 0, 0, 0}});
+        if (th.last.seq > th.first.seq) sk_seg(rnd_elem{2, {th.lastx, th.lasty, 0, 0, 0, 0}});
+    }
+}
+
+// The next point of a run of direct lines.
+static void th_line(double x, double y) {
+    if (sk.nseg < RND_LONG_LINE || !sk.dash.solid || !sk.paints || !(rs.thin_col > 0)) {
+        sk_seg(rnd_elem{2, {x, y, 0, 0, 0, 0}});
+        return;
+    }
+    th_point q = {x, y, th.seq++};
+    cairo_matrix_transform_point(&th.to_dev, &q.dx, &q.dy);
+    double c = std::floor(q.dx / rs.thin_col);
+    th.prevx = th.lastx;
+    th.prevy = th.lasty;
+    th.lastx = x;
+    th.lasty = y;
+    if (th.held && c == th.col_of) {
+        if (q.dy < th.lo.dy) th.lo = q;
+        if (q.dy > th.hi.dy) th.hi = q;
+        th.last = q;
+        return;
+    }
+    th_flush(0);
+    sk_seg(rnd_elem{2, {x, y, 0, 0, 0, 0}});
+    th.held = 1;
+    th.col_of = c;
+    th.first = th.lo = th.hi = th.last = q;
 }
 
 // ---------------------------------------------------------------------------
@@ -385,6 +477,7 @@ static void unclip(void) {
 static void end_run(void) {
     if (!rs.run_open) return;
     rs.run_open = 0;
+    th_flush(1);
     sk_finish();
 }
 
@@ -515,7 +608,13 @@ void rnd_page_space(cairo_t *cr, double h_cm, double scale, double x0, double y0
 int rnd_draw(cairo_t *cr) {
     rs.cr = cr;
     // A document surface only records the path: long pieces keep it small.
-    rs.piece = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE ? RND_PIECE : RND_DOC_PIECE;
+    int raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+    rs.piece = raster ? RND_PIECE : RND_DOC_PIECE;
+    // Thinning columns: a fraction of a dot on a raster, a fraction of a
+    // fine printer's dot on a document.
+    double ux = 2.54, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    rs.thin_col = raster ? RND_THIN_DOT : std::hypot(ux, uy) / RND_THIN_DPI;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, 10);
@@ -558,9 +657,10 @@ int rnd_draw(cairo_t *cr) {
             if (!rs.run_open) {
                 sk_begin();
                 sk_move(rs.lastx, rs.lasty);
+                th_begin();
                 rs.run_open = 1;
             }
-            sk_seg(rnd_elem{2, {x[0], y[0], 0, 0, 0, 0}});
+            th_line(x[0], y[0]);
             rs.path.clear();
             rs.lastx = x[0];
             rs.lasty = y[0];

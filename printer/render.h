@@ -13,7 +13,8 @@
 //   patterns, opaque (white where they have no ink); CLEAR paints nothing.
 // A subpath (or run of direct lines) that ends where it began is closed,
 // so its corners join. Width 0 is RND_HAIRLINE_CM, one dot of 300 dpi; any
-// other width is its width in cm. Caps are butt, joins mitred (limit 10).
+// other width is its width in cm. Caps are butt, joins mitred (limit 10;
+// bevelled on long lines, below).
 // The dash pattern runs on from one line to the next until a new dash word
 // or unit restarts it.
 //
@@ -21,7 +22,10 @@
 // line's pieces overlap by one segment so the joins stay whole): the cost
 // of one stroke grows faster than its length, that of the pieces does not,
 // and a run of direct lines holds no more than one piece in memory. Past
-// RND_LONG_LINE segments a line is drawn with faster anti-aliasing.
+// RND_LONG_LINE segments a line is drawn with faster anti-aliasing and
+// bevelled joins, and a solid run of direct lines keeps, of the points
+// falling into one narrow device column, only the first, lowest, highest
+// and last: the stroke covers the same ground to within the column's width.
 //
 // Bad input gives pixmill's messages: unknown codes ("Error in PATH codes
 // in .DVI file %d"), records before the size record, a record cut short,
@@ -47,6 +51,11 @@ constexpr int RND_DOC_PIECE = 4096;
 // anti-aliased with cairo's fast coverage (fewer levels, several times
 // quicker); shorter lines get the full quality.
 constexpr int RND_LONG_LINE = 4096;
+// Past RND_LONG_LINE segments a solid line keeps only the extremes of the
+// points in each column this wide: RND_THIN_DOT of a dot on a raster,
+// 1/RND_THIN_DPI inch on a document.
+constexpr double RND_THIN_DOT = 0.125;
+constexpr double RND_THIN_DPI = 9600;
 
 // Begin reading inf: read up to and including the size record and give the
 // page size in cm. 0 when a page was found; 1 when the file has none or its

@@ -39,16 +39,21 @@ def run_once(cmds, cwd):
     return total, peak, ok
 
 
-def measure(cmds, cwd, reps):
-    if not cmds:
-        return None
-    times, mems, ok = [], [], True
+def measure(sides, cwd, reps):
+    """Runs each side's commands once per repetition, the sides taking turns
+    (ours, theirs, ours, ...), so that a change in the machine's load falls on
+    both alike; returns (median s, median KB, ok) per side (None: no commands)."""
+    runs = [([], [], True) if cmds else None for cmds in sides]
     for _ in range(reps):
-        t, m, o = run_once(cmds, cwd)
-        times.append(t)
-        mems.append(m)
-        ok = ok and o
-    return statistics.median(times), statistics.median(mems), ok
+        for k, cmds in enumerate(sides):
+            if not cmds:
+                continue
+            t, m, o = run_once(cmds, cwd)
+            times, mems, ok = runs[k]
+            times.append(t)
+            mems.append(m)
+            runs[k] = (times, mems, ok and o)
+    return [(statistics.median(r[0]), statistics.median(r[1]), r[2]) if r else None for r in runs]
 
 
 def check(args, cwd):
@@ -114,6 +119,11 @@ def main(argv):
     f6 = os.path.join(inp, "loop_1e6.qov")
     case("loop", "1e6", 0, [f6, os.path.join(inp, "loop_1e6.gp")], [[dv, "loop_1e6.qov"]],
          "gnuplot", [[gp, "loop_1e6.gp"] if gp else None])
+    lua = shutil.which("lua5.4")
+    fs = os.path.join(inp, "loopsin_%s.qov" % loop_n)
+    case("loop sin", loop_n, 0, [fs, os.path.join(inp, "loopsin_%s.lua" % loop_n)],
+         [[dv, os.path.basename(fs)]], "lua5.4",
+         [[lua, "loopsin_%s.lua" % loop_n] if lua else None])
     fb = os.path.join(inp, "big_1e6.lines")
     case("bigfile", "1e6", size(fb), [os.path.join(inp, "bigfile_1e6.qov"), fb],
          [[dv, "bigfile_1e6.qov"]])
@@ -184,9 +194,8 @@ def main(argv):
                 os.symlink(f, os.path.join(cwd, os.path.basename(f)))
         sys.stderr.write("  %-44s" % label)
         sys.stderr.flush()
-        ours = measure(c["ours"], cwd, reps)
+        ours, theirs = measure([c["ours"], c["theirs"]], cwd, reps)
         msg = messages(cwd)
-        theirs = measure(c["theirs"], cwd, reps) if c["theirs"] else None
         notes = []
         if not ours[2] or msg:
             notes.append("ours FAILED" + (" (%s)" % msg if msg else ""))
@@ -198,7 +207,8 @@ def main(argv):
         rows.append((label, c["data"], ours, c["other"], theirs, "; ".join(notes)))
         sys.stderr.write(" %.2f s\n" % ours[0])
 
-    print("\nMedians of %d runs (wall time, peak resident memory of the largest process)\n" % reps)
+    print("\nMedians of %d runs, the two sides taking turns (wall time, peak resident memory of the "
+          "largest process; ours/other is the ratio of the medians)\n" % reps)
     hdr = ("case", "data MB", "ours s", "ours MB", "other", "other s", "other MB", "ours/other",
            "mem/data", "notes")
     print("| " + " | ".join(hdr) + " |")

@@ -2,6 +2,11 @@
 """Deterministic inputs for bench/run (standard library only).
 
 usage: gen.py OUTDIR ANCHORDIR [--quick]
+       gen.py OUTDIR --small
+
+--small writes every case at 10^4 (the curve made here, the same numbers as
+the reference generator's curve_1e4.dat), into OUTDIR alone: the inputs of
+the test that compares every device's output with recorded hashes.
 
 ANCHORDIR holds the reference data (curve_1e6.dat and friends, made by the
 anchor generator) from which the graph and page scripts take their points.
@@ -11,6 +16,7 @@ LCG and are printed with fixed formats, so reruns give identical bytes.
 Writes:
   script_1e5.qov, script_1e6.qov  assignments mixed with drawing commands
   bigfile_1e6.qov + big_1e6.lines  the same 10^6 lines run through `bigfile`
+  loopsin_1e7.qov/.lua (and 1e6)   the loop x = x+sin(i)*2, and the same in Lua 5.4
   loop_1e7.qov, loop_1e6.qov/.gp   a 10^7 (10^6) iteration loop: expressions, built-in
                                    functions and a user subroutine (gnuplot: a
                                    user function in a `do for` loop)
@@ -170,10 +176,33 @@ plot X using (X[$1]):(Y[$1]) with lines lt 1 lw 1
 """
 
 
+# The plain loop of the interpreter comparison, and the same in Lua.
+LOOPSIN_QOV = """\
+size 5 5
+x = 0
+for i = 1 to %(n)d
+  x = x+sin(i)*2
+next i
+amove 1 1
+write x
+"""
+
+LOOPSIN_LUA = """\
+local x = 0
+for i = 1, %(n)d do
+  x = x + math.sin(i) * 2
+end
+print(x)
+"""
+
+
 def gen_loops(out, quick):
     n = 10 ** 6 if quick else 10 ** 7
     write(os.path.join(out, "loop_1e7.qov"), [LOOP_QOV % {"n": n}])
     write(os.path.join(out, "loop_1e7.gp"), [LOOP_GP % {"n": n, "tag": "1e7"}])
+    for tag, m in (("1e6", 10 ** 6), ("1e7", 10 ** 7)):
+        write(os.path.join(out, "loopsin_%s.qov" % tag), [LOOPSIN_QOV % {"n": m}])
+        write(os.path.join(out, "loopsin_%s.lua" % tag), [LOOPSIN_LUA % {"n": m}])
     # gnuplot takes about 4 s per 10^6 iterations: the side-by-side case is 10^6
     write(os.path.join(out, "loop_1e6.qov"), [LOOP_QOV % {"n": 10 ** 6}])
     write(os.path.join(out, "loop_1e6.gp"), [LOOP_GP % {"n": 10 ** 6, "tag": "1e6"}])
@@ -311,7 +340,7 @@ def gen_poly(out, anchor, tag="1e6"):
     write(os.path.join(out, "poly_%s.qov" % tag), L)
 
 
-def gen_circles(out, count=100000, seed=777):
+def gen_circles(out, count=100000, seed=777, name="circles_100k.qov"):
     """The anchor page circles_100k.ps: the same circles (same LCG draws)."""
     r = Lcg(seed)
     L = ["size 19 27\n"]
@@ -320,10 +349,42 @@ def gen_circles(out, count=100000, seed=777):
         x = (10 + (PAGE_W / PT - 20) * r.u()) * PT
         y = (10 + (PAGE_H / PT - 20) * r.u()) * PT
         L.append("amove %.4f %.4f\ncircle %.4f fill black nostroke\n" % (x, y, rad))
-    write(os.path.join(out, "circles_100k.qov"), L)
+    write(os.path.join(out, name), L)
+
+
+def curve_points(n, seed=12345):
+    """The reference curve: a smooth curve plus noise, x from 0 to 100."""
+    r = Lcg(seed + n)
+    step = 100.0 / (n - 1)
+    for i in range(n):
+        x = i * step
+        noise = sum(r.u() for _ in range(12)) - 6.0
+        y = (50.0 + 30.0 * math.sin(2 * math.pi * x / 40.0) * math.exp(-x / 150.0)
+             + 8.0 * math.sin(2 * math.pi * x / 7.0) + 2.0 * noise)
+        yield x, y
+
+
+def gen_small(out, n=10 ** 4):
+    """Every case at n: scripts, loops, text, graphs, the poly and circle pages."""
+    write(os.path.join(out, "curve_1e4.dat"), ("%.6f %.6f\n" % p for p in curve_points(n)))
+    write(os.path.join(out, "script_1e4.qov"), ["size 19 27\n"] + list(script_lines(n - 1, 1000 + n)))
+    write(os.path.join(out, "big_1e4.lines"), script_lines(n, 3000 + n))
+    write(os.path.join(out, "bigfile_1e4.qov"), ["size 19 27\n", 'bigfile "big_1e4.lines"\n'])
+    write(os.path.join(out, "loop_1e4.qov"), [LOOP_QOV % {"n": n}])
+    write(os.path.join(out, "lpic_1e4.qov"), [LPIC_QOV % {"n": n, "dt": math.pi / n}])
+    gen_text(out)
+    for kind, how in (("line", "line"), ("mark", "marker fcircle msize 0.03")):
+        write(os.path.join(out, "graph_%s_1e4.qov" % kind),
+              [GRAPH_QOV % {"data": "curve_1e4.dat", "how": how}])
+    gen_poly(out, out, "1e4")
+    gen_circles(out, n, name="circles_1e4.qov")
 
 
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "--small":
+        os.makedirs(argv[0], exist_ok=True)
+        gen_small(argv[0])
+        return 0
     if len(argv) < 2:
         print(__doc__)
         return 2

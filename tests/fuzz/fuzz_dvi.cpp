@@ -1,6 +1,7 @@
 // Fuzz target: a path-code file given to pixmill (reader, rasteriser and the
-// chosen device's writer) and to epftiff (earlier revision reader, raster and
-// the .epf writer). The input is the whole out.dvi.
+// chosen device's writer), to its vector renderer (on a small image, and on
+// a PDF document for inputs of odd length) and to epftiff (earlier revision
+// reader, raster and the .epf writer). The input is the whole out.dvi.
 //
 // The device and its options come from the input's length, so that every
 // input is read on one device, the same one each time it is run:
@@ -9,8 +10,12 @@
 //   length / 7 bits: 1 -old, 2 -compress, 4 -flip, 8 -noflip, 16 -nosquash,
 //               32 -wide, 64 -noff, 128 -over
 // The screen preview needs a window and is not fuzzed.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "printer/epf.h"
 #include "printer/failure.h"
 #include "printer/reader.h"
+#include "printer/render.h"
 #include "tests/fuzz/fuzz_common.h"
 
 static const char kEps[] = "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 0 0 100 100\nshowpage\n";
@@ -79,6 +85,36 @@ static void run_pixmill(size_t size) {
     pix_reset();
 }
 
+static cairo_status_t discard(void *, const unsigned char *, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// The vector renderer: the page fitted into 64 x 64 dots, or a PDF of it
+// written nowhere.
+static void run_render(size_t size) {
+    FILE *in = std::fopen("out.dvi", "rb");
+    if (!in) std::abort();
+    double w, h;
+    if (rnd_open(in, &w, &h) == 0) {
+        cairo_surface_t *s;
+        double scale;
+        if (size % 2) {
+            scale = 72 / 2.54;
+            s = cairo_pdf_surface_create_for_stream(discard, nullptr, std::min(w * scale, 14400.0),
+                                                    std::min(h * scale, 14400.0));
+        } else {
+            scale = std::min(64 / w, 64 / h);
+            s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, (int)std::lround(w * scale)),
+                                           std::max(1, (int)std::lround(h * scale)));
+        }
+        cairo_t *cr = cairo_create(s);
+        rnd_page_space(cr, h, scale, 0, 0);
+        rnd_draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+    }
+    std::fclose(in);
+}
+
 static void run_epftiff() {
     FILE *in = std::fopen("out.dvi", "rb");
     if (!in) std::abort();
@@ -95,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 256 * 1024) return 0;
     fz_write("out.dvi", data, size);
     run_pixmill(size);
+    run_render(size);
     run_epftiff();
     return 0;
 }

@@ -48,8 +48,8 @@ TEST(GfxScripts, DrawingCommandsWriteTheirRecords) {
         {"box justified at its centre, filled red",
          "size 10 10\namove 5 5\nbox 2 1 justify cc fill red nostroke\n",
          {{PC_SETCOLOR, {255, 0, 0, 1}}, {PC_NEWPATH, {}}, {PC_MOVE, {4, 4.5}}, {PC_LINE, {6, 4.5}},
-          {PC_LINE, {6, 5.5}}, {PC_LINE, {4, 5.5}}, {PC_CLOSEPATH, {}}, {PC_SETCOLOR, {255, 0, 0, 1}},
-          {PC_FILL, {}}, {PC_SETCOLOR, {0, 0, 0, 1}}, {PC_SETCOLOR, {0, 0, 0, 1}}}},
+          {PC_LINE, {6, 5.5}}, {PC_LINE, {4, 5.5}}, {PC_CLOSEPATH, {}},
+          {PC_FILL, {}}, {PC_SETCOLOR, {0, 0, 0, 1}}}},
         {"dash styles",
          "size 10 10\nset lstyle 41\nset lstyle 3\nset lstyle 1.9\nset dashlen 0.1\nset lwidth 0.05\n",
          {{PC_LSTYLE, {W(0xF000001A)}}, {PC_LSTYLE, {W(0xF000001A)}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}},
@@ -66,8 +66,9 @@ TEST(GfxScripts, DrawingCommandsWriteTheirRecords) {
          // begin ends the run of lines; each end restores the point of its begin
          {{PC_MOVE, {2, 3}}, {PC_DLINE, {3, 3}}, {PC_MOVE, {3, 3}}, {PC_DLINE, {3, 4}},
           // grestore of the rotation sends the attributes again, then of the translation
+          // (its colour, in force already, only after the direct line)
           {PC_SETCOLOR, {0, 0, 0, 1}}, {PC_LWIDTH, {0}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}}, {PC_DASHLEN, {0.04}},
-          {PC_SETCOLOR, {0, 0, 0, 1}}, {PC_LWIDTH, {0}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}}, {PC_DASHLEN, {0.04}},
+          {PC_LWIDTH, {0}}, {PC_LSTYLE, {W(PC_SOLID_WORD)}}, {PC_DASHLEN, {0.04}},
           {PC_MOVE, {0, 0}}, {PC_DLINE, {1, 1}}}},
         {"curve through points",
          "size 10 10\ncurve 1 0 1 1 1 0\n",

@@ -54,7 +54,7 @@ const draw_case cases[] = {
      "newpath\nmove 4 4.5\ndline 6 4.5\ndline 6 5.5\ndline 4 5.5\ndline 4 4.5\nstroke\n"},
     {"box fill stays the current fill", "size 10 10\namove 5 5\nbox 2 1 fill red nostroke\nfill\n",
      "setcolor 255 0 0 1\nnewpath\nmove 5 5\nline 7 5\nline 7 6\nline 5 6\nclosepath\n"
-     "setcolor 255 0 0 1\nfill\nsetcolor 0 0 0 1\n|setcolor 255 0 0 1\nfill\n"},
+     "fill\nsetcolor 0 0 0 1\n|setcolor 255 0 0 1\nfill\n"},
     {"circle justified, current point kept", "size 10 10\namove 5 5\ncircle 1 justify cc\naline 6 6\n",
      "move 5.5 4.5\nbezier 5.5 4.78926 5.34964 5.10148 5.12349 5.28183\n"},
     {"circle leaves the point where it was", "size 10 10\namove 5 5\ncircle 1 justify cc\naline 6 6\n",

@@ -91,6 +91,32 @@ TEST_F(Eval, Numbers) {
     EXPECT_EQ(messages(), "");
 }
 
+// A numeric block met again runs from its decoded form: the same value, the
+// variable's value of the moment, the same messages, and a block of other
+// cells at the same place (the compile buffer here) is not taken for it.
+TEST_F(Eval, NumberBlocksMetAgainGiveTheSameResults) {
+    const char *texts[] = {"1+2*3", "2^3^2", "-n", "+n", "(1+2)*n", "abs -n", "sgn(-2)", "fix(-2.5)",
+                           "int(2.9)", "not(n)", "sqrt(n)*2+sin(n)/(2+cos(n))", "(1).AND.(0)", "(0)|(3)",
+                           "n<>4", "log10(1000)"};
+    for (const char *t : texts) {
+        double first = num(t);
+        for (int k = 0; k < 3; k++) EXPECT_DOUBLE_EQ(num(t), first) << t;
+    }
+    for (int k = 0; k < 4; k++) {
+        var_set(0, k);  // N
+        EXPECT_DOUBLE_EQ(num("n*2+1"), k * 2 + 1);
+        EXPECT_DOUBLE_EQ(num("n*2-1"), k * 2 - 1);  // same cells but one
+        EXPECT_DOUBLE_EQ(num("sin(n)"), std::sin(k));
+        EXPECT_DOUBLE_EQ(num("cos(n)"), std::cos(k));
+    }
+    EXPECT_EQ(messages(), "");
+    for (int k = 0; k < 3; k++) EXPECT_EQ(num("2/0"), 2);
+    std::string m = messages();
+    int seen = 0;
+    for (size_t at = 0; (at = m.find("Divide by zero 2 0 ", at)) != std::string::npos; at++) seen++;
+    EXPECT_EQ(seen, 3) << m;
+}
+
 TEST_F(Eval, Strings) {
     struct { const char *text; const char *want; } cases[] = {
         {"right$(\"abcdef\",3)", "cdef"}, {"left$(\"abcdef\",3)", "abc"},

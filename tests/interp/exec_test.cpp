@@ -126,6 +126,18 @@ TEST(ExecLoops, ForLimitsAndSteps) {
     }
 }
 
+TEST(ExecLoops, TheLimitIsReadAgainOnEveryPassAndTheRunGoesOnAfterNext) {
+    run_script(
+        "m = 2\nn = 0\n"
+        "for i = 1 to m\n"
+        "  n = n+1\n"
+        "  if i = 2 then\n    m = 4\n  end if\n"
+        "next i\n"
+        "after = i*10\n");
+    EXPECT_EQ(num("N"), 4);
+    EXPECT_EQ(num("AFTER"), 50);
+}
+
 TEST(ExecLoops, UntilTestsBeforeEveryPassAndNestsWithFor) {
     run_script(
         "x = 0\n"

@@ -4,6 +4,7 @@
 #include "printer/raster.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -192,6 +193,76 @@ TEST(Raster, CompressedRowsHoldTheSamePicture) {
     EXPECT_TRUE(c->packed[201].empty());
     bmp_close(p);
     bmp_close(c);
+}
+
+// Solid lines on plain rows take a shorter walk than dashed or compressed
+// ones; both must paint the same dots and leave the dash state the same
+// (a dashed line drawn after each shows the state).
+TEST(Raster, SolidLinesPaintAsTheGeneralWalk) {
+    struct { uint32_t word; int dotlen; } styles[] = {
+        {0x8000001Eu, 1}, {0xC000001Du, 3}, {0xFFFFFFFFu, 2}, {0xFFFFFFFEu, 7}};
+    unsigned seed = 12345;
+    auto rnd = [&](int n) { seed = seed * 1103515245u + 12345u; return (int)((seed >> 8) % (unsigned)n); };
+    for (int colour = 0; colour < 2; colour++) {
+        for (auto st : styles) {
+            bitmap *p = bmp_open(160, 120, 0, colour);
+            bitmap *c = bmp_open(160, 120, 1, colour);
+            for (int k = 0; k < 60; k++) {
+                static const int widths[] = {0, 1, 2, 5};
+                int w = widths[k % 4];
+                int x1 = rnd(200) - 20, y1 = rnd(160) - 20, x2 = rnd(200) - 20, y2 = rnd(160) - 20;
+                if (k % 7 == 0) y2 = y1;
+                if (k % 11 == 0) x2 = x1;
+                int r = rnd(256), g = rnd(256), bl = rnd(256);
+                if (k % 3 == 0) r = g = bl = 0;  // black: a path of its own
+                for (bitmap *b : {p, c}) {
+                    if (k == 0) bmp_lstyle(b, st.word, st.dotlen);
+                    bmp_setcolor(b, r, g, bl, 1);
+                    bmp_lwidth(b, w);
+                    bmp_line(b, x1, y1, x2, y2);
+                }
+                ASSERT_EQ(p->lstyle_mask, c->lstyle_mask) << "line " << k;
+                ASSERT_EQ(p->lstyle_dotpix, c->lstyle_dotpix) << "line " << k;
+            }
+            for (bitmap *b : {p, c}) {
+                b->lstyle = 0xA000001Cu;  // dashed from here, the walk's state kept
+                bmp_line(b, 3, 100, 150, 110);
+            }
+            for (int y = 0; y <= 121; y++) {
+                const unsigned char *a = bmp_row(p, y);
+                std::vector<unsigned char> ra(a, a + p->rowlen);
+                const unsigned char *bb = bmp_row(c, y);
+                ASSERT_EQ(std::vector<unsigned char>(bb, bb + c->rowlen), ra)
+                    << "row " << y << " colour " << colour << " style " << std::hex << st.word;
+            }
+            bmp_close(p);
+            bmp_close(c);
+        }
+    }
+}
+
+// Long spans are painted a byte at a time: the same dots as one at a time.
+TEST(Raster, SpansPaintAsDotByDot) {
+    unsigned seed = 99;
+    auto rnd = [&](int n) { seed = seed * 1103515245u + 12345u; return (int)((seed >> 8) % (unsigned)n); };
+    bitmap *a = bmp_open(300, 40, 0, 0), *d = bmp_open(300, 40, 0, 0);
+    for (int k = 0; k < 400; k++) {
+        // greys (4-dot cells) and hatches (16-dot rows)
+        int r = rnd(256), g = rnd(256), bl = rnd(256), kind = 1;
+        static const int gs[] = {0, 16, 32, 64}, bls[] = {16, 32, 64, 96};
+        if (k % 2) r = 5, g = gs[rnd(4)], bl = bls[rnd(4)], kind = 2;
+        int y = rnd(42) - 1, x1 = rnd(340) - 20, x2 = x1 + rnd(120);
+        if (x1 == -2 || x2 == -2) continue;  // the mark of a broken span: not painted
+        bmp_setcolor(a, r, g, bl, kind);
+        bmp_setcolor(d, r, g, bl, kind);
+        bmp_paintrange(a, y, x1, x2);
+        for (int x = std::max(x1, 0); x <= std::min(x2, d->nx); x++) bmp_pixel(d, x, y);
+    }
+    for (int y = 0; y <= 41; y++)
+        ASSERT_EQ(std::vector<unsigned char>(bmp_row(a, y), bmp_row(a, y) + a->rowlen),
+                  std::vector<unsigned char>(bmp_row(d, y), bmp_row(d, y) + d->rowlen)) << "row " << y;
+    bmp_close(a);
+    bmp_close(d);
 }
 
 TEST(Raster, TooLargeRasterIsRefused) {

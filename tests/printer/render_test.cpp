@@ -116,6 +116,45 @@ TEST(Render, LongPolylinesInPiecesLookLikeOneStroke) {
     }
 }
 
+TEST(Render, ThinnedLongLineCoversTheSameGround) {
+    // 20,000 noisy points over 2 cm (about 160 a dot at 60 dots a cm) with
+    // one spike: as direct lines the long line is thinned to the extremes of
+    // each column, as a stroked path it is not; both must show the same band
+    // and the spike's tip.
+    pcfile thin = start(4, 4), full = start(4, 4);
+    thin.lwidth(0.05f);
+    full.lwidth(0.05f).code(PC_NEWPATH);
+    thin.move(1, 2);
+    full.move(1, 2);
+    uint32_t r = 12345;
+    const int n = 20000;
+    for (int k = 1; k <= n; k++) {
+        r = r * 1664525u + 1013904223u;
+        float x = 1 + 2.0f * k / n, y = 2 + 0.5f * (float)(r >> 8) / (1 << 24) - 0.25f;
+        if (k == n / 2) y = 3.5f;
+        thin.dline(x, y);
+        full.line(x, y);
+    }
+    full.code(PC_STROKE);
+    picture a = render(thin, 60), b = render(full, 60);
+    ASSERT_EQ(a.faults, 0);
+    ASSERT_EQ(b.faults, 0);
+    // Unthinned, more pieces overlap at the band's edges and their
+    // anti-aliased coverage adds up, so b may hold more ink at an edge;
+    // a must add no ink beyond b's and lose none of b's solid band.
+    int beyond = 0, lost = 0;
+    for (int y = 0; y < a.ny; y++)
+        for (int x = 0; x < a.nx; x++) {
+            beyond = std::max(beyond, a.ink(x, y) - b.ink(x, y));
+            if (b.ink(x, y) == 255) lost = std::max(lost, 255 - a.ink(x, y));
+        }
+    EXPECT_LE(beyond, 64);
+    EXPECT_LE(lost, 64);
+    // The spike's tip, page (2, 3.45) cm, is image (120, 33).
+    EXPECT_GT(a.ink(120, 33), 200);
+    EXPECT_GT(b.ink(120, 33), 200);
+}
+
 TEST(Render, LineWeightsAreThePagesCentimetres) {
     // Horizontal lines of width 0 (1/300 inch) and 0.1 cm at 1000 dots a cm:
     // the ink summed down a column is the width.

@@ -88,17 +88,17 @@ const join_case joins[] = {
     {"side by side: right edge of a to left edge of b, head at b",
      "join a -> b\n",
      "newpath\nmove 4.80304 1.46527\nline 5 1.5\nline 4.80304 1.53473\nclosepath\n"
-     "setcolor 0 0 0 1\nfill\nsetcolor 0 0 0 1\nnewpath\nmove 3 1.5\ndline 4.80304 1.5\n"},
+     "fill\nnewpath\nmove 3 1.5\ndline 4.80304 1.5\n"},
     {"head at the first object", "join a <- b\n",
      "newpath\nmove 3.19696 1.53473\nline 3 1.5\nline 3.19696 1.46527\nclosepath\n"
-     "setcolor 0 0 0 1\nfill\nsetcolor 0 0 0 1\nnewpath\nmove 3.19696 1.5\ndline 5 1.5\n"},
+     "fill\nnewpath\nmove 3.19696 1.5\ndline 5 1.5\n"},
     {"corners, no heads", "join a.tr - b.bl\n", "move 3 2\ndline 5 1\n"},
     {"horizontal join at the other object's height", "amove 4 0.5\nbox 1 4 name t nostroke\n"
      "join a - t.h\n", "move 3 1.5\ndline 4 1.5\n"},
     {"vertical join: b below a, line at b's centre, head at b",
      "amove 1 5\nbox 4 1 name c nostroke\namove 2 1\nbox 2 1 name d nostroke\njoin c.v -> d\n",
      "newpath\nmove 2.96527 2.19696\nline 3 2\nline 3.03473 2.19696\nclosepath\n"
-     "setcolor 0 0 0 1\nfill\nsetcolor 0 0 0 1\nnewpath\nmove 3 2.19696\ndline 3 5\n"},
+     "fill\nnewpath\nmove 3 2.19696\ndline 3 5\n"},
     {"circle: radius half the width (not the height) around the centre; edge of b",
      "amove 1 1\nbox 2 1 name e nostroke\namove 6 5\nbox 2 1 name f nostroke\njoin e.c - f\n",
      "move 2.78087 2.12469\ndline 6.375 5\n"},
@@ -144,8 +144,8 @@ TEST(Arrows, ThickLineGetsThirtyDegreeHeadsWiderThanTheLine) {
     drawn d = draw("size 10 10\nset hei 0.4 lwidth 0.4\namove 1 5\naline 6 5 arrow end\n");
     // L = (0.4 / 1.5) / sin 30 = 0.53333: barbs at 6 + L cos 210, 5 -/+ L sin 30.
     EXPECT_TRUE(has(d.dump, "lwidth 0.4\nnewpath\nmove 5.53812 4.73333\nline 6 5\n"
-                            "line 5.53812 5.26667\nclosepath\nsetcolor 0 0 0 1\nfill\n"
-                            "setcolor 0 0 0 1\nnewpath\nmove 1 5\ndline 5.53812 5\n"))
+                            "line 5.53812 5.26667\nclosepath\nfill\n"
+                            "newpath\nmove 1 5\ndline 5.53812 5\n"))
         << d.dump;
 }
 
@@ -255,7 +255,7 @@ TEST(Boxes, FillOutlineNameAndCurrentPoint) {
     // fill, then outline; the point is back where the contents left it; the
     // fill colour stays; the name holds the rectangle
     EXPECT_TRUE(has(d.dump, "setcolor 255 0 0 1\nnewpath\nmove 1 1\nline 3 1\nline 3 2\nline 1 2\n"
-                            "closepath\nsetcolor 255 0 0 1\nfill\n")) << d.dump;
+                            "closepath\nfill\n")) << d.dump;
     EXPECT_TRUE(has(d.dump, "newpath\nmove 1 1\ndline 3 1\ndline 3 2\ndline 1 2\ndline 1 1\nstroke\n"
                             "move 3 2\ndline 4 4\n")) << d.dump;
     EXPECT_TRUE(has(d.dump, "move 1 1\ndline 0 0\n")) << d.dump;

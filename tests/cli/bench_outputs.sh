@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Every device's output for the benchmark inputs at 10^4 (bench/gen/gen.py
+# --small) compared with the hashes recorded in tests/data/bench_outputs.sha256:
+# speed work on the interpreter, the path-code writer and the raster must not
+# move a single output byte. The PNG is the printers' raster (-raster): the
+# anti-aliased one depends on the cairo build. With --update (third argument)
+# the hashes are written afresh instead, for a change that means to alter an
+# output.
+set -u
+BIN=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
+HASHES=$SRC/tests/data/bench_outputs.sha256
+command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 0; }
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+python3 "$SRC/bench/gen/gen.py" "$T/in" --small || { echo "FAIL: gen.py --small"; exit 1; }
+
+devices=("-depson" "-depson -hires" "-dlj" "-dlj -hires" "-dlj -old" "-dpj" "-dpj -hires"
+         "-dpj -over" "-dpng -raster" "-dpng -raster -hires" "-deps" "-dsvg" "-dwp")
+: >"$T/got"
+for s in script loop bigfile text lpic graph_line graph_mark poly circles; do
+    f=$(cd "$T/in" && ls ${s}_1e4.qov)
+    d=$T/run/$s
+    mkdir -p "$d"
+    cp "$T/in"/* "$d"/
+    (cd "$d" && "$BIN/dviqov" "$f" </dev/null >log.txt 2>&1) || { echo "FAIL: dviqov $f"; cat "$d/log.txt"; exit 1; }
+    echo "$(sha256sum <"$d/out.dvi" | cut -c1-64) $s out.dvi" >>"$T/got"
+    for dev in "${devices[@]}"; do
+        out=o.bin
+        [ "$dev" = "-dwp" ] && { printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 100 100\nshowpage\n' >"$d/o.eps"; out=o.eps; }
+        rm -f "$d/o.bin" "$d/o.epf"
+        (cd "$d" && "$BIN/pixmill" $dev -o $out </dev/null >>log.txt 2>&1) || { echo "FAIL: pixmill $dev on $s"; exit 1; }
+        [ "$dev" = "-dwp" ] && out=o.epf
+        echo "$(sha256sum <"$d/$out" | cut -c1-64) $s pixmill $dev" >>"$T/got"
+    done
+done
+if [ "${3:-}" = "--update" ]; then
+    cp "$T/got" "$HASHES"
+    echo "wrote $HASHES"
+    exit 0
+fi
+if ! diff "$HASHES" "$T/got"; then
+    echo "FAIL: outputs differ from tests/data/bench_outputs.sha256 (lines marked > are this build's)"
+    exit 1
+fi
+echo "all $(wc -l <"$T/got") outputs as recorded"
