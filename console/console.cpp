@@ -15,37 +15,27 @@
 #include <string>
 #include <unistd.h>
 
-#include "graphics/device.h"
+#include "base/hooks.h"
+#include "base/options.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
 #include "platform/outfile.h"
 #include "platform/term.h"
 
-char **etxt = nullptr;
-int netxt = 0;
-int gprint_cr = 0;
-int this_line = 0;
-int last_line = 0;
-int ngerror = 0;
 int abort_flag = 0;
 int iserr = 0;
 int dont_clear = 0;
 
-enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170, ECHO_MAX = 200 };
-
 static const char *const FUNCTION_BAR =
     "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
 
-// Console state: the message line being assembled, the screen, and the keys
+// Console state: the screen, and the keys
 // read ahead by the Escape poll.
 static struct {
-    std::string buff;     // message text until a line end arrives
     int screen_open;      // scr_open was called and scr_end not yet
     int ansi;             // the screen is a terminal: send ANSI sequences
     std::string pending;  // keys read by abort_key that were not Escape, oldest first
     long long next_poll;  // monotonic time (ns) before which abort_key does not poll
-} con = {std::string(), 0, 0, std::string(), 0};
+} con = {0, 0, std::string(), 0};
 
 // Keys typed ahead during a run that are kept for the next question.
 enum { PENDING_MAX = 32 };
@@ -135,84 +125,8 @@ void con_message(const char *s) {
     std::fflush(stdout);
 }
 
-// ----- messages -----
-
-void gprint_send(const char *text) {
-    if (con.buff.size() + std::strlen(text) > BUFF_MAX) con.buff.clear();
-    con.buff += text;
-    if (etxt == nullptr) etxt = (char **)myallocz((long)sizeof(char *) * ETXT_ALLOC);
-    size_t nl;
-    while ((nl = con.buff.find('\n')) != std::string::npos) {
-        std::string one = con.buff.substr(0, nl);
-        con.buff.erase(0, nl + 1);
-        gprint_cr = 0;
-        con_message(one.c_str());
-        if (netxt < ETXT_KEEP) {
-            netxt++;
-            if (etxt[netxt] != nullptr) myfrees(etxt[netxt], "etxt");
-            etxt[netxt] = sdup(one.c_str());
-        }
-    }
-}
-
-// Append text to out, cut after ECHO_MAX bytes (not inside a UTF-8
-// character) with an ellipsis: a long line is quoted once, and briefly.
-static void echo_cut(const char *text, std::string *out) {
-    size_t n = std::strlen(text);
-    if (n <= ECHO_MAX) {
-        *out += text;
-        return;
-    }
-    size_t k = ECHO_MAX;
-    while (k > 0 && ((unsigned char)text[k] & 0xC0) == 0x80) k--;
-    out->append(text, k);
-    *out += "\xE2\x80\xA6";
-}
-
-void gprint(const char *format, ...) {
-    if (format == nullptr) return;
-    char msg[MSG_MAX + 1];
-    va_list ap;
-    va_start(ap, format);
-    int full = std::vsnprintf(msg, sizeof msg, format, ap);
-    va_end(ap);
-    // Text beyond 80 characters is cut, but a line end the message had is
-    // kept, so the line is still shown and the next message starts afresh.
-    if (full > MSG_MAX) {
-        size_t fl = std::strlen(format);
-        if (fl > 0 && format[fl - 1] == '\n') msg[MSG_MAX - 1] = '\n';
-    }
-    if (!gprint_cr) {
-        ngerror++;
-        int echo_it = this_line != last_line && !trace_on;
-        // Set first: a message raised while the echo is recorded (the
-        // allocator's notice) must not echo the line again.
-        last_line = this_line;
-        if (echo_it) {
-            std::string echo = "=== ";
-            echo_cut(dr_line_text(this_line), &echo);
-            echo += "\n";
-            gprint_send(echo.c_str());
-        }
-        char prefix[24];
-        std::snprintf(prefix, sizeof prefix, "%d: ", this_line);
-        gprint_cr = 1;
-        gprint_send(prefix);
-    }
-    gprint_send(msg);
-}
-
-void con_clear_record(void) {
-    if (etxt != nullptr) {
-        for (int i = 0; i < ETXT_ALLOC; i++)
-            if (etxt[i] != nullptr) myfrees(etxt[i], "etxt");
-        myfrees(etxt, "etxt");
-    }
-    etxt = nullptr;
-    netxt = 0;
-    con.buff.clear();
-    gprint_cr = 0;
-}
+// Every finished message line is shown by the console.
+static const bool con_hooked = (base_hooks.show_message = con_message, true);
 
 // ----- keyboard -----
 
@@ -339,7 +253,7 @@ static void on_fault(int sig, siginfo_t *info, void *) {
     of_signal_cleanup(0);
     qov_abort_discard = 1;
     int code = info ? info->si_code : 0;
-    d_tidyup();
+    qov_abort_tidy();
     static char msg[100];
     if (sig == SIGFPE) {
         std::printf("Floating point error %d %d \n", sig, code);

@@ -9,9 +9,8 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "graphics/device.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
+#include "base/options.h"
 #include "platform/linein.h"
 #include "platform/term.h"
 
@@ -21,8 +20,6 @@ int max_ngtxt = 0;
 char input_file[1024] = "";
 int changed = 0;
 int tfx = 1, tfy = 1;
-int qov_abort_throws = 0;
-int qov_abort_discard = 0;
 
 // Of a line longer than the bound only its start is kept, for the message.
 enum { TOO_LONG_KEEP = 300 };
@@ -31,7 +28,6 @@ enum { TOO_LONG_KEEP = 300 };
 // long; the driver refuses them. Kept beside gtxt, indexed the same way.
 static struct {
     std::string binary;  // binary[n] == 1: line n held a NUL byte; 2: it was too long
-    int aborting;        // qov_abort is running
 } sb;
 
 void text_expand(int n) {
@@ -136,44 +132,3 @@ const char *line(int n) {
 
 void int_edt(void) {}
 void text_save(void) {}
-
-void qov_abort(const char *message) {
-    if (sb.aborting) {
-        // A fault while ending: stop at once.
-        plat_term_restore();
-        _exit(1);
-    }
-    sb.aborting = 1;
-    d_tidyup();
-    if (qov_abort_throws) {
-        std::printf("\n %s \nQov is aborting\n", message);
-        std::fflush(stdout);
-        sb.aborting = 0;
-        throw qov_abort_exit{message};
-    }
-    // The picture drawn so far is kept, and the last line says it is
-    // incomplete; after a signal the older out.dvi is left as it was.
-    d_abort(!qov_abort_discard);
-    scr_delay();
-    dont_clear = 1;
-    if (!noscreenio) {
-        scr_norm();
-        if (plat_stdout_tty()) std::fputs("\033[r\033[2J\033[H", stdout);
-    }
-    std::printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
-    std::snprintf(input_file, sizeof input_file, "abort.qov");
-    text_save();
-    std::printf("File is now saved (hopefully)\n");
-    if (std::strstr(message, "alloc") != nullptr || std::strstr(message, "Init") != nullptr) {
-        std::printf("\nQOV is short of memory!!\n\n");
-        std::printf("If you are using very large datasets you should try\n");
-        std::printf("the BIGFILE option, otherwise you probably have too\n");
-        std::printf("many memory resident programs on your pc and to make QOV work\n");
-        std::printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
-        std::printf("\n  (make coppies of these files before altering them)\n");
-    }
-    d_report("");
-    scr_end();
-    std::fflush(stdout);
-    std::exit(1);
-}

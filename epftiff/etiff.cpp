@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "platform/memfree.h"
 #include "printer/raster.h"
 

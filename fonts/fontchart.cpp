@@ -5,7 +5,7 @@
 #include <string>
 
 #include "graphics/graphics.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "text/font.h"
 
 namespace {

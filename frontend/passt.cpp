@@ -25,7 +25,8 @@
 #include "frontend/polish.h"
 #include "interp/eval.h"
 #include "frontend/qualifiers.h"
-#include "interp/driver.h"
+#include "base/hooks.h"
+#include "base/options.h"
 #include "interp/vars.h"
 #include "text/font.h"
 
@@ -481,7 +482,7 @@ void passt(int line_number, const char *source, char **tk, int ntk, pcell *pcode
             if (name.empty())
                 gprint("Expecting the name of a file to include \n");
             else
-                include_file(name.c_str());
+                hook_include_file(name.c_str());
             check_end(tk, ntk, 3);
             break;
         }

@@ -19,7 +19,7 @@
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "frontend/token.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "interp/vars.h"
 
 // Tokens of the expression being compiled, shared by the nested compilations

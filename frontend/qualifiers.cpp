@@ -17,7 +17,7 @@
 #include "graphics/marker.h"
 #include "frontend/polish.h"
 #include "interp/eval.h"
-#include "interp/driver.h"
+#include "base/options.h"
 
 // ---------------------------------------------------------------------------
 // Qualifier tables: name, type, slot[, value]

@@ -76,6 +76,7 @@ int gt_count(const op_key *table);
 
 // Compile words pos and pos+1 as two numeric expressions (pos advances by 2).
 void gt_xy(int *pos, char **tk, int *ntk, pcell *pcode, int *plen);
+// gt_ ("get from table"): the lookups in a qualifier table.
 // The idx of the row named by word pos (pos advances by one in any case);
 // no match prints the list of names and answers 0.
 int gt_first(const op_key *table, int *pos, char **tk, int *ntk, pcell *pcode, int *plen);

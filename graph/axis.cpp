@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "text/tex.h"
 
 // Log flags of the last graph drawn, published with graph_x1 ... graph_ymax.

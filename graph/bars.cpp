@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "graph/graph.h"
 #include "graph/plot.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 // State of the fills: the outline of the fill being drawn, four values per
 // segment (x1, y1, x2, y2 in data units).

@@ -13,7 +13,8 @@
 // is skipped; a line longer than 1 MB, or of more than 10^6 values, ends the
 // run with a message naming file and line.
 #include "graph/graph.h"
-#include "interp/driver.h"
+#include "base/hooks.h"
+#include "base/options.h"
 
 #include <cctype>
 #include <cerrno>
@@ -28,9 +29,8 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "frontend/polish.h"
-#include "interp/driver.h"
 #include "interp/eval.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "interp/vars.h"
 
 // ---------------------------------------------------------------------------
@@ -430,13 +430,13 @@ static std::string lower(std::string s) {
 static FILE *open_data(const std::string &name, std::string *shown) {
     *shown = name;
     FILE *f = std::fopen(name.c_str(), "r");
-    dr_note_read(name.c_str());
+    hook_note_read(name.c_str());
     if (!f) {
         int err = errno;
         std::string lo = lower(name);
         if (lo != name) {
             f = std::fopen(lo.c_str(), "r");
-            dr_note_read(lo.c_str());
+            hook_note_read(lo.c_str());
         }
         if (f) {
             *shown = lo;

@@ -233,6 +233,8 @@ void window_set(void);
 void split_ranges(void);
 void setrange_of(const data_struct *p, double x, double y, int miss);
 void roundrange(double *min, double *max);
+// fnx, fny ("function of x/y"): a data value to its place on the page, in cm
+// (the axis range, a log axis and the axes box applied).
 double fnx(double x);
 double fny(double y);
 double graph_xgraph(double x);

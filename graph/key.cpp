@@ -15,7 +15,7 @@
 #include "graph/graph.h"
 #include "graph/plot.h"
 #include "graphics/marker.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "text/tex.h"
 
 static bool same(const char *a, const char *b) {

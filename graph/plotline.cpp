@@ -13,7 +13,7 @@
 #include "graph/graph.h"
 #include "graph/plot.h"
 #include "graphics/marker.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 // State of the plotting steps.
 static struct {

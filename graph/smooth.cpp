@@ -17,7 +17,7 @@
 
 #include "console/console.h"
 #include "graph/plot.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 void gd_message__(const char *text, long n) { gprint("%s  %ld \n", text, n); }
 

@@ -2,13 +2,13 @@
 // cubic Béziers through the graphics core: arcs, rounded corners, circles and
 // box outlines. They keep no state; the core updates the current point, the
 // line run and the bounds as for any other drawing.
+#include "base/util.h"
 #include "graphics/device.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "interp/driver.h"
 
 void df_arc(double r, double t1, double t2, double cx, double cy) {
     if (t2 < t1) t2 += 360;

@@ -10,12 +10,13 @@
 
 #include "console/console.h"
 #include "graphics/device.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "text/font.h"
 #include "text/tex.h"
 
 gmodel g;
 double font_lwidth = -1.0;
+int can_fillpath;
 
 // The rest of the core's state.
 static struct {

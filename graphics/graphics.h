@@ -48,6 +48,9 @@ struct gmodel {
 extern gmodel g;
 // Line width used for drawing characters; -1 after g_clear (not saved).
 extern double font_lwidth;
+// 1 when the device's capability string contains "FILLPATH" (decided by the
+// executor at the first line executed); selects filled arrowheads.
+extern int can_fillpath;
 
 // Most states g_gsave keeps at once; the next one is refused with a message.
 inline constexpr int G_MAX_GSAVE = 98;

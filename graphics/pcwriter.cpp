@@ -1,11 +1,11 @@
 // pcwriter.cpp: the path-code writer, the one output device of dviqov. It
-// turns device operations into records of out.dvi (graphics/pathcode.h),
+// turns device operations into records of out.dvi (pathcode/pathcode.h),
 // converting user coordinates with the current matrix, and keeps them in a
 // small buffer that is appended to the file in blocks (through a stream
 // buffer of 1 MB). out.dvi is written by the output rule of
 // platform/outfile.h, so it is replaced only when the picture is done.
 #include "graphics/device.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,9 +14,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "platform/outfile.h"
 #include "text/font.h"
 
@@ -321,6 +322,9 @@ void d_tidyup() {
     std::printf("AARRRrrrrgg,  watch out I'm dying!!!\n");
     std::fflush(stdout);
 }
+
+// The device has the last words of a fatal stop.
+static const bool d_hooked = (base_hooks.abort_tidy = d_tidyup, true);
 
 void d_clear() {}
 void d_flush() {}

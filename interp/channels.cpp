@@ -16,7 +16,8 @@
 #include <sys/stat.h>
 
 #include "console/console.h"
-#include "interp/driver.h"
+#include "base/hooks.h"
+#include "base/options.h"
 #include "platform/linein.h"
 
 namespace {
@@ -64,7 +65,7 @@ void write_failed(f_channel *c, int e) {
     if (c->chan) std::fclose(c->chan);
     c->chan = nullptr;
     free_channel(c);
-    dr_stop();
+    hook_run_stop();
 }
 
 void close_channel(f_channel *c) {
@@ -163,7 +164,7 @@ void f_getline(int c) {
             gprint("Line longer than 1 MB in {%s}, the rest of the file is not read \n", ch->name.c_str());
             line[0] = 0;
             ch->end = 1;
-            dr_stop();
+            hook_run_stop();
         }
     }
     ch->buff = line;
@@ -251,7 +252,7 @@ int f_open(const char *name, int access, int vari) {
     ch->name = name;
     ch->physical = 0;
     ch->chan = std::fopen(name, access ? "w" : "r");
-    if (!access) dr_note_read(name);
+    if (!access) hook_note_read(name);
     struct stat st;
     if (ch->chan && fstat(fileno(ch->chan), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A folder opens for reading here but holds no values.

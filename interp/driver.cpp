@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/hooks.h"
+#include "base/util.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "frontend/token.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "frontend/passt.h"
 #include "frontend/qualifiers.h"
 #include "graphics/device.h"
@@ -25,6 +27,7 @@
 #include "interp/channels.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
+#include "interp/lines.h"
 #include "interp/vars.h"
 #include "text/font.h"
 #include "text/boxes.h"
@@ -33,20 +36,6 @@
 #include "platform/outfile.h"
 #include "platform/memfree.h"
 #include "platform/term.h"
-
-int trace_on = 0;
-int ask_debug = 0;
-int qov_debug = 0;
-int call_menu = 0;
-int dev_font = 0;
-int drawit = 0;
-int gotfile = 0;
-int noscreenio = 1;
-
-pcell **gpcode = nullptr;
-int *gplen = nullptr;
-int ngpcode = 0;
-int gpcode_cap = 0;
 
 FILE *incptr[DR_MAXINC + 1];
 int ninc = 0;
@@ -65,7 +54,6 @@ static struct {
     char xinbuff[DR_MAXLINE + 1];
     pcell pcode[PCODE_MAX];
     int tk_used;                  // highest tk entry written by the last line
-    int alloc;                    // entries allocated in gpcode/gplen
     std::string inc_name[DR_MAXINC + 1];
     int inc_line[DR_MAXINC + 1];
     std::string cur;              // text of the line last handed out
@@ -77,73 +65,12 @@ static struct {
     int abandoned;                // the user chose not to run after messages
     int stopped;                  // the abort key (Escape, Ctrl-C) ended the run
     int failed;                   // data was lost or input refused (dr_fail): status 1
-    // Source text of every compiled line, as compiled (an included line, or
-    // a line joined with its continuation), so that messages and traces quote
-    // the line they are about; index = compiled line number. A line as it
-    // stands in the script is not copied: src_at[n] is then SRC_SCRIPT plus
-    // its script line number. Other texts lie back to back in src_chars,
-    // each ended by a NUL, and src_at[n] is where the text of line n starts
-    // (0, an empty text, for a line never noted).
-    std::vector<char> src_chars{'\0'};
-    std::vector<uint32_t> src_at;
-    size_t src_n;                 // 1 + the highest line noted
-    // Compiled lines lie back to back in blocks of PC_BLOCK cells (a longer
-    // line has a block of its own); in_block[n] says line n is in one.
-    std::vector<pcell *> blocks;
-    size_t block_left;            // cells free at the end of the last block
-    std::vector<bool> in_block;
-    // Where each compiled line came from: an index into src_files (the
-    // script and the files it includes) and the line number there.
-    std::vector<std::string> src_files;
-    std::vector<std::pair<uint32_t, int>> src_where;   // 0 in .first: never noted
-    size_t src_file_last;         // index of the name the last noted line came from
 } dr;
 
-// Cells of a block of compiled lines (36 KB, under the size the allocator
-// reports as a lot of memory).
-static constexpr size_t PC_BLOCK = 9000;
 
 static char tk_empty[8];
 
 // ----- helpers -----
-
-void ncpy(char *dst, const char *src, int n) {
-    std::strncpy(dst, src, (size_t)n);
-    dst[n] = 0;
-}
-
-void ncat(char *dst, const char *src, int n) {
-    size_t l = std::strlen(dst);
-    size_t k = 0;
-    while (k < (size_t)n && src[k] != 0) k++;
-    std::memcpy(dst + l, src, k);
-    dst[l + k] = 0;
-}
-
-void mystrcpy(char **slot, const char *s) {
-    if (*slot != nullptr) myfree(*slot);
-    *slot = sdup(s);
-}
-
-void polar_xy(double r, double angle, double *x, double *y) {
-    *x = r * std::cos(angle * 3.14159265 / 180);
-    *y = r * std::sin(angle * 3.14159265 / 180);
-}
-
-void xy_polar(double dx, double dy, double *r, double *angle) {
-    if (dx == 0 && dy == 0) {
-        gprint("Cannot work out angle of zero length vector\n");
-        return;
-    }
-    *r = std::sqrt(dx * dx + dy * dy);
-    if (dx != 0) *angle = std::atan2(dy, dx) * 180 / M_PI;
-    else *angle = dy > 0 ? 90 : -90;
-}
-
-double myatan2(double y, double x) {
-    if (x == 0 && y == 0) return 0;
-    return std::atan2(y, x);
-}
 
 void showpcode(const pcell *cells) {
     std::printf("GP> ");
@@ -153,84 +80,7 @@ void showpcode(const pcell *cells) {
 
 // ----- compiled lines -----
 
-void expand_pcode(int n, int *capacity) {
-    if (n < 1) n = 1;
-    int entries = n + 10;
-    if (entries <= dr.alloc) {
-        *capacity = n + 1;
-        return;
-    }
-    pcell **np = (pcell **)myallocn(entries, (long)sizeof(pcell *));
-    int *nl = (int *)myallocn(entries, (long)sizeof(int));
-    if (gpcode != nullptr) {
-        std::memcpy(np, gpcode, sizeof(pcell *) * (size_t)dr.alloc);
-        std::memcpy(nl, gplen, sizeof(int) * (size_t)dr.alloc);
-        myfrees(gpcode, "gpcode2");
-        myfrees(gplen, "gplen");
-    }
-    gpcode = np;
-    gplen = nl;
-    dr.alloc = entries;
-    *capacity = n + 1;
-}
-
-void free_pcode(void) {
-    eval_forget_code();
-    for (int i = 1; i <= ngpcode && gpcode != nullptr; i++) {
-        bool in_block = (size_t)i < dr.in_block.size() && dr.in_block[(size_t)i];
-        if (gpcode[i] != nullptr && !in_block) myfrees(gpcode[i], "gpcode");
-        gpcode[i] = nullptr;
-        gplen[i] = 0;
-    }
-    for (pcell *b : dr.blocks) myfrees(b, "gpcode block");
-    dr.blocks.clear();
-    dr.block_left = 0;
-    dr.in_block.clear();
-    ngpcode = 0;
-    dr.src_chars.assign(1, '\0');
-    dr.src_at.clear();
-    dr.src_n = 0;
-    dr.src_where.clear();
-    dr.src_files.clear();
-    dr.src_file_last = 0;
-    if (gpcode != nullptr) {
-        myfrees(gpcode, "gpcode2");
-        myfrees(gplen, "gplen");
-    }
-    gpcode = nullptr;
-    gplen = nullptr;
-    dr.alloc = 0;
-    gpcode_cap = 0;
-}
-
-static void store_line(const pcell *cells, int plen) {
-    int n = ngpcode + 1;
-    if (n >= dr.alloc) {
-        // Growing the table may report a large request; that is no fault of
-        // the script and must not make the driver ask whether to give up.
-        int errors = ngerror;
-        expand_pcode(n + n / 4 + 16, &gpcode_cap);
-        ngerror = errors;
-    }
-    pcell *p;
-    bool in_block = (size_t)plen <= PC_BLOCK / 16;
-    if (in_block) {
-        if (dr.block_left < (size_t)plen) {
-            dr.blocks.push_back((pcell *)myalloc((long)(PC_BLOCK * sizeof(pcell))));
-            dr.block_left = PC_BLOCK;
-        }
-        p = dr.blocks.back() + (PC_BLOCK - dr.block_left);
-        dr.block_left -= (size_t)plen;
-    } else {
-        p = (pcell *)myallocn(plen, (long)sizeof(pcell));
-    }
-    if (dr.in_block.size() <= (size_t)n) dr.in_block.resize((size_t)n + 1);
-    dr.in_block[(size_t)n] = in_block;
-    std::memcpy(p, cells, sizeof(pcell) * (size_t)plen);
-    gpcode[n] = p;
-    gplen[n] = plen;
-    ngpcode = n;
-}
+static void store_line(const pcell *cells, int plen) { lines_store(cells, plen); }
 
 // ----- reading lines -----
 
@@ -283,64 +133,13 @@ const char *dr_nextline(int *line_number) {
 const char *dr_source_file(void) { return dr.src_file.c_str(); }
 
 // Remember the text of the line about to be compiled as compiled line n.
-static constexpr uint32_t SRC_SCRIPT = 0x80000000u;
 
 static void note_text(int n, const char *text) {
-    if (n < 1) return;
-    // Where the line came from: the file's index in src_files (one name for
-    // the script and one for each file it includes) and its line there.
-    if (dr.src_where.size() <= (size_t)n) dr.src_where.resize((size_t)n + 1 + (size_t)n / 4, {0, 0});
-    if (dr.src_file_last >= dr.src_files.size() || dr.src_files[dr.src_file_last] != dr.src_file) {
-        size_t i = 0;
-        while (i < dr.src_files.size() && dr.src_files[i] != dr.src_file) i++;
-        if (i == dr.src_files.size()) dr.src_files.push_back(dr.src_file);
-        dr.src_file_last = i;
-    }
-    dr.src_where[(size_t)n] = {(uint32_t)(dr.src_file_last + 1), dr.src_line};
-    if (dr.src_at.size() <= (size_t)n) {
-        // grown by a quarter, not doubled: a table entry for every line
-        if (dr.src_at.capacity() <= (size_t)n) dr.src_at.reserve((size_t)n + 1 + (size_t)n / 4);
-        dr.src_at.resize((size_t)n + 1, 0);
-    }
-    if ((size_t)n >= dr.src_n) dr.src_n = (size_t)n + 1;
-    // A line noted again (a refused line, every line of a bigfile) replaces
-    // its text when that is the last one kept.
-    uint32_t at = dr.src_at[(size_t)n];
-    if (at != 0 && !(at & SRC_SCRIPT) && std::strlen(&dr.src_chars[at]) + 1 + at == dr.src_chars.size())
-        dr.src_chars.resize(at);
-    dr.src_at[(size_t)n] = 0;
-    // The line as the script holds it: its number is enough.
-    int k = dr.src_line;
-    if (dr.src_file == input_file && k >= 1 && k <= ngtxt && (uint32_t)k < SRC_SCRIPT &&
-        std::strcmp(line(k), text) == 0) {
-        dr.src_at[(size_t)n] = SRC_SCRIPT | (uint32_t)k;
-        return;
-    }
-    size_t len = std::strlen(text) + 1;
-    if (dr.src_chars.size() + len >= SRC_SCRIPT) return;  // 2 GB of other texts: no more are kept
-    dr.src_at[(size_t)n] = (uint32_t)dr.src_chars.size();
-    dr.src_chars.insert(dr.src_chars.end(), text, text + len);
-}
-
-void dr_line_where(int n, const char **file, int *line_no) {
-    if (n >= 1 && (size_t)n < dr.src_where.size() && dr.src_where[(size_t)n].first != 0) {
-        *file = dr.src_files[dr.src_where[(size_t)n].first - 1].c_str();
-        *line_no = dr.src_where[(size_t)n].second;
-    } else {
-        *file = input_file;
-        *line_no = n;
-    }
+    lines_note(n, text, dr.src_file.c_str(), dr.src_line);
 }
 
 void dr_note_text(int n, const char *text) { note_text(n, text); }
 
-const char *dr_line_text(int n) {
-    if (n >= 1 && (size_t)n < dr.src_n) {
-        uint32_t at = dr.src_at[(size_t)n];
-        return (at & SRC_SCRIPT) ? line((int)(at & ~SRC_SCRIPT)) : &dr.src_chars[at];
-    }
-    return line(n);
-}
 int dr_source_line(void) { return dr.src_line; }
 
 static int is_folder(FILE *f) {
@@ -694,3 +493,38 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
     std::fflush(stdout);
     return status;
 }
+
+// ----- the fatal stop -----
+
+// What qov_abort does after the device's last words when the program ends:
+// the picture drawn so far is kept, and the last line says it is
+// incomplete; after a signal the older out.dvi is left as it was.
+static void dr_abort_finish(const char *message) {
+    d_abort(!qov_abort_discard);
+    scr_delay();
+    dont_clear = 1;
+    if (!noscreenio) {
+        scr_norm();
+        if (plat_stdout_tty()) std::fputs("\033[r\033[2J\033[H", stdout);
+    }
+    std::printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
+    std::snprintf(input_file, sizeof input_file, "abort.qov");
+    text_save();
+    std::printf("File is now saved (hopefully)\n");
+    if (std::strstr(message, "alloc") != nullptr || std::strstr(message, "Init") != nullptr) {
+        std::printf("\nQOV is short of memory!!\n\n");
+        std::printf("If you are using very large datasets you should try\n");
+        std::printf("the BIGFILE option, otherwise you probably have too\n");
+        std::printf("many memory resident programs on your pc and to make QOV work\n");
+        std::printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
+        std::printf("\n  (make coppies of these files before altering them)\n");
+    }
+    d_report("");
+    scr_end();
+}
+
+// The driver ends a fatal stop, keeps the run's status, reads include files
+// and notes the files a run reads (for the watch mode).
+static const bool dr_hooked = (base_hooks.abort_finish = dr_abort_finish, base_hooks.run_fail = dr_fail,
+                               base_hooks.run_stop = dr_stop, base_hooks.include_file = include_file,
+                               base_hooks.note_read = dr_note_read, true);

@@ -5,23 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/options.h"
 #include "frontend/pcode.h"
-
-// Option flags set from the command line.
-extern int trace_on;    // /TRACE: echo every source line while compiling and running
-extern int ask_debug;   // /DEBUG: ask for qov_debug and trace_on before running
-extern int qov_debug;   // bit mask of diagnostic traces
-extern int call_menu;   // /MENU
-extern int dev_font;    // /FONT
-extern int drawit;      // /DRAW...
-extern int gotfile;     // a script name was given
-extern int noscreenio;  // 1: messages go to standard output
-
-// Compiled lines, indexed from 1 (gpcode[i] holds gplen[i] cells).
-extern pcell **gpcode;
-extern int *gplen;
-extern int ngpcode;     // number of compiled lines
-extern int gpcode_cap;  // capacity counter of gpcode/gplen
+#include "interp/lines.h"
 
 // Include stack: incptr[1..ninc] are open, ninc = 0 reads the main script.
 enum { DR_MAXINC = 9, DR_MAXLINE = 199 };
@@ -61,26 +47,10 @@ void dr_init(void);
 // *line_number receives its number.
 const char *dr_nextline(int *line_number);
 void include_file(const char *name);
-void expand_pcode(int n, int *capacity);
-void free_pcode(void);  // free every compiled line and the table
 // Where the line last handed out by dr_nextline came from.
 const char *dr_source_file(void);
 int dr_source_line(void);
-// Source text of compiled line n as it was compiled (lines of included files
-// and joined continuation lines too); the script buffer's line n when the
-// line has not been compiled.
-const char *dr_line_text(int n);
-// File and line in it that compiled line n came from (the script and n when
-// it has not been compiled).
-void dr_line_where(int n, const char **file, int *line_no);
 // Record text as the source of compiled line n (the big-file runner's lines).
 void dr_note_text(int n, const char *text);
 
-// Bounded string copies and geometry helpers.
-void ncpy(char *dst, const char *src, int n);   // at most n chars, dst[n] = 0
-void ncat(char *dst, const char *src, int n);   // append at most n chars
-void mystrcpy(char **slot, const char *s);      // replace a heap string
-void polar_xy(double r, double angle, double *x, double *y);
-void xy_polar(double dx, double dy, double *r, double *angle);
-double myatan2(double y, double x);
 void showpcode(const pcell *cells);

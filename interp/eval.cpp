@@ -29,6 +29,7 @@
 //   string .AND. / .OR.  1 when both / either string is not empty
 //   string - * / ^       not defined: a message, the first string stands
 #include "interp/eval.h"
+#include "interp/lines.h"
 
 #include <cmath>
 #include <cstdint>
@@ -38,13 +39,15 @@
 #include <ctime>
 #include <string>
 
+#include "base/hooks.h"
+#include "base/util.h"
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
 #include "interp/channels.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/options.h"
+#include "base/memory.h"
 #include "graph/graph.h"
 #include "interp/vars.h"
 #include "text/font.h"
@@ -231,6 +234,8 @@ static fe_entry fe_table[FE_SLOTS];
 static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
 
 void eval_forget_code(void) { fe_gen++; }
+// Freeing the compiled lines forgets what was decoded from them.
+static const bool eval_hooked = (base_hooks.lines_freed = eval_forget_code, true);
 
 // 1 when the block at `at` lies in the compiled line being executed.
 static int fe_in_line(const pcell *at) {

@@ -19,14 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "graphics/graphics.h"
 #include "interp/bigfile.h"
 #include "interp/channels.h"
 #include "interp/draw.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "interp/eval.h"
+#include "interp/lines.h"
 #include "interp/vars.h"
 #include "frontend/qualifiers.h"
 #include "text/font.h"
@@ -36,7 +38,6 @@ int done_open;
 // A textdef ran before the page opened (its character definitions are kept
 // when the page opens and resets them).
 static int chardefs_before_open;
-int can_fillpath;
 
 // Control state, kept across lines for the whole run.
 static struct {
@@ -510,3 +511,6 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     }
     *end_position = cp;
 }
+
+// The variable tables run a subroutine's lines through the executor.
+static const bool exec_hooked = (base_hooks.run_line = do_pcode, true);

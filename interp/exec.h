@@ -34,6 +34,3 @@ extern int done_open;
 void open_page(double width, double height);
 // Called by textdef: a definition made before the page is open.
 void note_textdef_before_open(void);
-// 1 when the device's capability string contains "FILLPATH" (decided at the
-// first line executed); selects filled arrowheads.
-extern int can_fillpath;

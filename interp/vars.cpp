@@ -1,6 +1,7 @@
 // vars.cpp: global and local variables, local areas per call, and the
 // subroutine table.
 #include "interp/vars.h"
+#include "base/hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/util.h"
 #include "console/console.h"
-#include "interp/driver.h"
+#include "interp/lines.h"
+#include "base/options.h"
 #include "interp/eval.h"
-#include "interp/exec.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 double return_value = 0;
 
@@ -422,7 +424,7 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
         if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
         if (qov_debug & 0x80) gprint("=Call do pcode, line %d ", line);
         int cp = 0;
-        do_pcode(&line, gpcode[line], gplen[line], &cp);
+        if (base_hooks.run_line != nullptr) base_hooks.run_line(&line, gpcode[line], gplen[line], &cp);
         if (qov_debug & 0x80) gprint("AFTER DO_PCODE I = %d \n", line);
     }
     ss.depth--;

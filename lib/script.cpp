@@ -15,7 +15,7 @@
 #include "graphics/device.h"
 #include "interp/driver.h"
 #include "interp/eval.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "interp/vars.h"
 #include "platform/instdir.h"
 #include "platform/outfile.h"

@@ -3,7 +3,7 @@
 #include "printer/devices.h"
 #include "printer/fill.h"
 #include "printer/walk.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cmath>
 #include <cstdint>

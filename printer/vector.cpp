@@ -11,7 +11,7 @@
 #include "printer/devices.h"
 #include "printer/pattern.h"
 #include "printer/walk.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cerrno>
 #include <cmath>

@@ -12,7 +12,7 @@
 //                            it is not drawn" (the walk ends)
 #pragma once
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,9 +2,8 @@
 // filled in path mode; open heads are two short barbs.
 #include <cmath>
 
+#include "base/util.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
-#include "interp/exec.h"
 #include "text/boxes.h"
 
 namespace {

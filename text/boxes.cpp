@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/util.h"
 #include "console/console.h"
 #include "frontend/qualifiers.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
 
 namespace {
 

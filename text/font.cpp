@@ -9,10 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/options.h"
+#include "base/memory.h"
 #include "platform/instdir.h"
 #include "platform/memfree.h"
 #include "frontend/polish.h"
@@ -340,6 +341,9 @@ void freeafont(void) {
         }
     }
 }
+
+// A heap that runs short is given the font caches first.
+static const bool font_hooked = (base_hooks.release_memory = freeafont, true);
 
 // Loaded metrics of f, or null (after the loader's message).
 static font_table *metrics(int f) {

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "text/font.h"
 
 #include <cstring>

@@ -6,8 +6,9 @@
 
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/hooks.h"
+#include "base/options.h"
+#include "base/memory.h"
 #include "platform/instdir.h"
 #include "platform/outfile.h"
 #include "text/utf8.h"
@@ -415,7 +416,7 @@ int tex_presave_file(const char *path) {
     int e = of_open(&of, path);
     if (e) {
         gprint("Could not open inittex.ini file \n");
-        dr_fail();
+        hook_run_fail();
         return -1;
     }
     if (fwrite(b.data(), 1, b.size(), of.f) != b.size()) {
@@ -427,7 +428,7 @@ int tex_presave_file(const char *path) {
     if (e) {
         // The path is left out: the message has room for the reason.
         gprint("Could not write inittex.ini (%s), it is unchanged \n", of_strerror(e));
-        dr_fail();
+        hook_run_fail();
         return -1;
     }
     return 0;

@@ -6,8 +6,9 @@
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
+#include "interp/lines.h"
+#include "base/options.h"
+#include "base/memory.h"
 #include "text/font.h"
 #include "text/utf8.h"
 

@@ -8,7 +8,8 @@
 #include "console/console.h"
 #include "frontend/token.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
+#include "interp/lines.h"
+#include "base/options.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "graphics/graphics.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 // Module state: the resident vector file and the character cache.
 static struct {

@@ -6,7 +6,7 @@
 //     dashes  N dashed lines across the page, in changing dash patterns
 // Every page is 19 x 27 cm. The numbers come from a fixed generator, so
 // every run draws the same picture.
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,13 +4,7 @@
 # of a million centimetres is refused or squashed, and no input file is ever
 # changed. Usage: bad_input.sh BIN_DIR SOURCE_DIR
 set -u
-BIN=$(cd "$1" && pwd)
-fails=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-has() { [[ "$out" == *"$1"* ]] || fail "$2: expected {$1} in output:
-$out"; }
+source "$(dirname "$0")/lib.sh"
 
 # interrupt NAME SCRIPT: run dviqov on SCRIPT, send Ctrl-C after a second;
 # it must end within five more seconds with status 1 and say why.

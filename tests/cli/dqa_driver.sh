@@ -4,15 +4,7 @@
 # lines, keep lines of full length and do not run themselves without end.
 # Usage: dqa_driver.sh BIN_DIR SOURCE_DIR
 set -u
-BIN=$(cd "$1" && pwd)
-fails=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-has() { [[ "$out" == *"$1"* ]] || fail "$2: expected {$1} in output:
-$out"; }
-hasnot() { [[ "$out" != *"$1"* ]] || fail "$2: did not expect {$1} in output:
-$out"; }
+source "$(dirname "$0")/lib.sh"
 
 # asked NAME ARGS SCRIPT: run dviqov with ARGS in a fresh folder holding
 # SCRIPT as t.qov, its input a pipe that stays open but sends nothing, and

@@ -3,13 +3,8 @@
 # refused input, continuation lines, includes and the abort question.
 # Usage: driver_basic.sh BIN_DIR SOURCE_DIR
 set -u
-BIN=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib.sh"
 DVIQOV=$BIN/dviqov
-fails=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # run NAME INPUT ARGS...: run dviqov in a fresh folder $work/NAME (files
 # already written there stay), stdin from INPUT; sets out and status.
@@ -20,10 +15,6 @@ run() {
     out=$(cd "$dir" && printf '%b' "$input" | timeout 20 "$DVIQOV" "$@" 2>&1)
     status=$?
 }
-has() { [[ "$out" == *"$1"* ]] || fail "$2: expected {$1} in output:
-$out"; }
-hasnt() { [[ "$out" != *"$1"* ]] || fail "$2: unexpected {$1} in output:
-$out"; }
 want_status() { [ "$status" = "$1" ] || fail "$2: exit status $status, expected $1"; }
 
 # The prompt: end of input stops with a message instead of asking again.
@@ -41,15 +32,15 @@ want_status 0 "prompt with a name"
 # Comments and blank lines only: nothing to report, success.
 mkdir -p "$work/plain"; printf '! a comment\n\n   \n\t! indented\n' >"$work/plain/pic.qov"
 run plain "" pic /out=X.DVI /PRINT /nocolor
-hasnt "Unrecognised" "accepted options"
-hasnt "Abort (Y/N)" "clean script"
+hasnot "Unrecognised" "accepted options"
+hasnot "Abort (Y/N)" "clean script"
 want_status 0 "clean script"
 
 # A name with a '.' is kept as it is; an unknown option is reported.
 mkdir -p "$work/ext"; printf '! x\n' >"$work/ext/pic.txt"
 run ext "" pic.txt /BOGUS
 has "Unrecognised qualifier {/BOGUS} " "unknown option"
-hasnt "does not exist" "name with extension"
+hasnot "does not exist" "name with extension"
 
 # A script that does not exist: message, failure, no out.dvi.
 run missing "" nope
@@ -68,7 +59,7 @@ mkdir -p "$work/cont"; printf '! a &\n b\n\032 junk\n' >"$work/cont/c.qov"
 run cont "" c /trace
 has "Source | ! a  b " "continuation"
 has "Source |  " "Ctrl-Z line"
-hasnt "junk" "Ctrl-Z line"
+hasnot "junk" "Ctrl-Z line"
 
 # Over-long lines and NUL bytes are refused naming file and line; the
 # default answer to the abort question runs nothing and reports failure.

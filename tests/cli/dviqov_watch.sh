@@ -3,12 +3,9 @@
 # script, a file it includes or a data file its graph reads; Ctrl-C ends
 # the watch at once with status 0. Usage: dviqov_watch.sh BIN_DIR
 set -u
-BIN=$(cd "$1" && pwd)
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-dir=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+source "$(dirname "$0")/lib.sh"
+trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
 printf 'size 6 6\ninclude part.inc\nbegin graph\nsize 6 4\ndata d.dat\nd1 line\nend graph\n' > w.qov
 printf 'amove 1 1\naline 2 2\n' > part.inc
 printf '1 1\n2 4\n3 9\n' > d.dat

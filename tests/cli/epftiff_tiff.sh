@@ -3,12 +3,10 @@
 # a filled box is turned into fig.epf, its TIFF section is cut out and read by
 # tiffinfo and tiffdump, and the decoded strip is compared with the box.
 set -u
-BIN=$(cd "$1" && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
 command -v tiffinfo >/dev/null && command -v tiffdump >/dev/null || { echo "SKIP: libtiff-tools missing"; exit 0; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+cd "$work" || exit 1
 
 # Cells, little-endian: size 19.8 x 19.8 cm (10 dots per cm), setfill 0
 # (black), a closed box from (2,2) to (6,4) cm, fill.

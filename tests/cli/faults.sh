@@ -5,9 +5,7 @@
 # Usage: faults.sh BIN_DIR SOURCE_DIR
 # Everything happens in a scratch folder; no output is ever aimed at /dev.
 set -u
-BIN=$(cd "$1" && pwd)
-fails=0
-work=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
 mounted=
 cleanup() {
     jobs -p | xargs -r kill 2>/dev/null
@@ -15,9 +13,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-has() { [[ "$out" == *"$1"* ]] || fail "$2: expected {$1} in output:
-$out"; }
 sum() { md5sum < "$1"; }
 # No temporary file of the output rule left in folder $1.
 no_temp() {

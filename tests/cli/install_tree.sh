@@ -4,12 +4,7 @@
 # their files from any folder. A script given by an absolute path is read.
 # Usage: install_tree.sh BIN_DIR SOURCE_DIR
 set -u
-BIN=$(cd "$1" && pwd)
-SRC=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+source "$(dirname "$0")/lib.sh"
 
 cmake --install "$BIN/.." --prefix "$work/p" >/dev/null || { echo "FAIL: install"; exit 1; }
 for f in lib/qov/dviqov lib/qov/pixmill lib/qov/epftiff lib/qov/dvidump \

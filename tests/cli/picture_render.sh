@@ -7,15 +7,9 @@
 # -r is bounded, and an output that cannot be written leaves no file.
 # Usage: picture_render.sh BIN_DIR
 set -u
-BIN=$(cd "$1" && pwd)
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-for p in pdftoppm pdfinfo python3; do
-  command -v $p >/dev/null || { echo "SKIP: $p missing"; exit 0; }
-done
-dir=$(mktemp -d)
-trap 'chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+source "$(dirname "$0")/lib.sh"
+need pdftoppm pdfinfo python3
+cd "$work" || exit 1
 
 cat > pic.qov <<'EOF'
 size 12 8
@@ -57,44 +51,13 @@ out=$("$BIN/dviqov" /FONT pic.qov </dev/null 2>&1) || fail "dviqov: $out"
 
 # PNG and PPM files as rows of (r, g, b, a) pixels; pHYs as pixels a metre.
 cat > img.py <<'EOF'
-import struct, sys, zlib
+import sys
+import qovtest
 def load(path):
-    d = open(path, 'rb').read()
-    if d[:2] == b'P6':
-        parts = d.split(maxsplit=4)
-        w, h = int(parts[1]), int(parts[2])
-        px = parts[4]
-        return {'w': w, 'h': h, 'rows': [[tuple(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) + (255,) for x in range(w)] for y in range(h)]}
-    assert d[:8] == b'\x89PNG\r\n\x1a\n', path
-    pos, idat, info = 8, b'', {'phys': None}
-    while pos < len(d):
-        n, = struct.unpack('>I', d[pos:pos + 4]); t = d[pos + 4:pos + 8]; c = d[pos + 8:pos + 8 + n]
-        if t == b'IHDR':
-            w, h, depth, ctype = struct.unpack('>IIBB', c[:10])
-        elif t == b'pHYs':
-            info['phys'] = struct.unpack('>IIB', c)
-        elif t == b'IDAT':
-            idat += c
-        pos += 12 + n
-    bpp = {2: 3, 6: 4}[ctype]
-    raw = zlib.decompress(idat); stride = w * bpp; rows = []; prev = bytearray(stride); i = 0
-    for y in range(h):
-        f = raw[i]; line = bytearray(raw[i + 1:i + 1 + stride]); i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0; b = prev[x]; c = prev[x - bpp] if x >= bpp else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) + ((line[x * bpp + 3],) if bpp == 4 else (255,)) for x in range(w)])
-        prev = line
-    info.update(w=w, h=h, depth=depth, ctype=ctype, rows=rows)
-    return info
+    pic = qovtest.load(path)
+    return {'w': pic.w, 'h': pic.h, 'depth': pic.depth, 'ctype': pic.ctype, 'phys': pic.phys, 'rows': qovtest.rgba(pic)}
 def at(img, x_cm, y_cm, dpi, page_h=8):
-    # The pixel at page (x, y) cm, y from the bottom of a page of page_h cm.
-    return img['rows'][int((page_h - y_cm) / 2.54 * dpi)][int(x_cm / 2.54 * dpi)]
+    return qovtest.at(img['rows'], x_cm, y_cm, dpi, page_h)
 cmd = sys.argv[1]
 if cmd == 'info':          # width height ctype pHYs-x pHYs-y unit
     i = load(sys.argv[2]); p = i['phys'] or (0, 0, 0)
@@ -138,8 +101,7 @@ elif cmd == 'colour':      # pixel at (x, y) cm is r g b within tol
 elif cmd == 'weight':      # ink summed down the column at x cm from y0 to y1 cm, in mm
     i = load(sys.argv[2]); dpi = float(sys.argv[3]); x = int(float(sys.argv[4]) / 2.54 * dpi)
     y0, y1 = (int((1 - float(v)) / 2.54 * dpi) for v in sys.argv[5:7])   # on a 1 cm page
-    s = sum((255 - r[x][1]) / 255 for r in i['rows'][y1:y0])
-    print('%.4f' % (s / dpi * 25.4))
+    print('%.4f' % qovtest.ink_mm((r[x][1] for r in i['rows'][y1:y0]), dpi))
 elif cmd == 'alpha':       # alpha of the pixel at (x, y) cm
     i = load(sys.argv[2]); print(at(i, float(sys.argv[4]), float(sys.argv[5]), float(sys.argv[3]))[3])
 EOF

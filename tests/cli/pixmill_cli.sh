@@ -2,13 +2,9 @@
 # pixmill's command line: usage, messages, exit statuses, output files,
 # the printer port and the preview without a display.
 set -u
-BIN=$1
+source "$(dirname "$0")/lib.sh"
 P=$BIN/pixmill
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-cd "$T" || exit 1
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+cd "$work" || exit 1
 
 # A 4 x 4 cm page with one line across it.
 page() {
@@ -69,11 +65,11 @@ fi
 
 # The printer port is the device file named by QOV_LPT.
 : > lp
-out=$(QOV_LPT=$T/lp "$P" -dlj); rc=$?
+out=$(QOV_LPT=$work/lp "$P" -dlj); rc=$?
 "$P" -dlj -o file.prt > /dev/null
 [ $rc = 0 ] && grep -q '^Printing to LPT1 ' <<<"$out" && cmp -s lp file.prt || fail "QOV_LPT port ($rc): $out"
-out=$(QOV_LPT=$T/none "$P" -dlj); rc=$?
-[ $rc = 1 ] && grep -q "Could not open the printer port {$T/none}" <<<"$out" || fail "missing port ($rc): $out"
+out=$(QOV_LPT=$work/none "$P" -dlj); rc=$?
+[ $rc = 1 ] && grep -q "Could not open the printer port {$work/none}" <<<"$out" || fail "missing port ($rc): $out"
 
 # A busy printer (a pipe nobody reads for a while) makes pixmill wait and say so.
 if command -v mkfifo >/dev/null; then

@@ -4,15 +4,13 @@
 # black, page upright); without it the page fitted into the window, and with
 # -watch the picture drawn again when out.dvi is replaced.
 set -u
-BIN=$1
+source "$(dirname "$0")/lib.sh"
 P=$BIN/pixmill
 if ! command -v xvfb-run >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
     echo "SKIP: xvfb-run or ImageMagick missing"
     exit 0
 fi
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-cd "$T" || exit 1
+cd "$work" || exit 1
 # A 20 x 15 cm page (the preview's own) with a box filled from (5, 5) to (15, 10) cm.
 box_dvi() {
     printf '\x09\0\0\0\0\0\xa0\x41\0\0\x70\x41'

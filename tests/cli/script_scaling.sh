@@ -5,13 +5,9 @@
 # the nesting or the subroutines taking well under the sixteen times that a
 # quadratic step would cost.
 set -u
-BIN=$(cd "$1" && pwd)
-command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 0; }
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-cd "$T" || exit 1
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+source "$(dirname "$0")/lib.sh"
+need python3
+cd "$work" || exit 1
 
 python3 - <<'PY'
 def w(name, lines):

@@ -5,15 +5,11 @@
 # memory than there is ends with the memory message and status 1, never a
 # crash. Sanitizer builds are skipped: their memory is not the program's.
 set -u
-BIN=$(cd "$1" && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
-for p in python3 /usr/bin/time; do
-  command -v $p >/dev/null || { echo "SKIP: $p missing"; exit 0; }
-done
+source "$(dirname "$0")/lib.sh"
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
+need python3 /usr/bin/time
 ldd "$BIN/pixmill" 2>/dev/null | grep -q libasan && { echo "SKIP: sanitizer build"; exit 0; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+cd "$work" || exit 1
 
 cat > mk.py <<'EOF'
 import struct, sys

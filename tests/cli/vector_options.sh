@@ -4,11 +4,9 @@
 # picture whole but called incomplete, an old picture kept when there is
 # nothing to write).
 set -u
-BIN=$(cd "$1" && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+source "$(dirname "$0")/lib.sh"
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
+cd "$work" || exit 1
 
 # Cells: size 5 x 4 cm, newpath, move 1 1, line 3 2, stroke.
 cells() {

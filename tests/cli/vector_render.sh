@@ -10,23 +10,16 @@
 # dithered on the raster). The SVG must parse as XML, and -dwp must take the
 # EPS that -deps made.
 set -u
-BIN=$(cd "$1" && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
-for p in gs rsvg-convert python3; do
-  command -v $p >/dev/null || { echo "SKIP: $p missing"; exit 0; }
-done
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+source "$(dirname "$0")/lib.sh"
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
+need gs rsvg-convert python3
+cd "$work" || exit 1
 
 # --- path-code fixtures -----------------------------------------------------
 cat > mk.py <<'EOF'
-import struct, sys
-cells = []
-def rec(code, *ops):
-    cells.append(struct.pack('<i', code))
-    for o in ops:
-        cells.append(struct.pack('<f', o) if isinstance(o, float) else struct.pack('<I', o & 0xffffffff))
+import sys
+from qovtest import PathCode
+out = PathCode(); rec = out.rec
 def poly(*pts, close=True):
     rec(12); rec(1, *pts[0])
     for p in pts[1:]: rec(2, *p)
@@ -61,38 +54,17 @@ elif which == 'greys':
     for i, (r, g, b, k) in enumerate([(5, 0, 32, 2), (0, 16, 16, 4), (0, 96, 96, 2), (0, 0, 64, 2)]):
         x = 0.5 + 1.9 * i
         poly((x, 3.2), (x + 1.6, 3.2), (x + 1.6, 5.5), (x, 5.5)); rec(13, r, g, b, k); rec(11)
-open('out.dvi', 'wb').write(b''.join(cells))
+out.write()
 EOF
 
 # --- comparison -------------------------------------------------------------
 cat > cmp.py <<'EOF'
-import struct, sys, zlib
+import sys
+from qovtest import load, rgb
 def png(path):
-    d = open(path, 'rb').read()
-    assert d[:8] == b'\x89PNG\r\n\x1a\n', path
-    pos, idat = 8, b''
-    while pos < len(d):
-        n, = struct.unpack('>I', d[pos:pos + 4]); t = d[pos + 4:pos + 8]; c = d[pos + 8:pos + 8 + n]
-        if t == b'IHDR':
-            w, h, depth, ctype = struct.unpack('>IIBB', c[:10])
-            assert depth == 8 and ctype in (2, 6), (path, depth, ctype)
-            bpp = 3 if ctype == 2 else 4
-        elif t == b'IDAT':
-            idat += c
-        pos += 12 + n
-    raw = zlib.decompress(idat); stride = w * bpp; rows = []; prev = bytearray(stride); i = 0
-    for y in range(h):
-        f = raw[i]; line = bytearray(raw[i + 1:i + 1 + stride]); i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0; b = prev[x]; c = prev[x - bpp] if x >= bpp else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
-        prev = line
+    pic = load(path)
+    assert pic.depth == 8 and pic.ctype in (2, 6), (path, pic.depth, pic.ctype)
+    rows = rgb(pic)
     rows.reverse()          # row 0 the bottom of the page, where both pictures start
     return rows
 def classes(img):

@@ -5,22 +5,15 @@
 # thick box is filled at its start corner (no notch where its outline
 # begins and ends); patterns are drawn with vector operations, no images.
 set -u
-BIN=$(cd "$1" && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
-for p in gs rsvg-convert python3; do
-  command -v $p >/dev/null || { echo "SKIP: $p missing"; exit 0; }
-done
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+source "$(dirname "$0")/lib.sh"
+fail() { echo "FAIL: $*"; exit 1; }   # stop at the first fault
+need gs rsvg-convert python3
+cd "$work" || exit 1
 
 cat > mk.py <<'EOF'
-import struct, sys
-cells = []
-def rec(code, *ops):
-    cells.append(struct.pack('<i', code))
-    for o in ops:
-        cells.append(struct.pack('<f', o) if isinstance(o, float) else struct.pack('<I', o & 0xffffffff))
+import sys
+from qovtest import PathCode
+out = PathCode(); rec = out.rec
 which = sys.argv[1]
 if which == 'widths':
     # A page of 1 x 0.25 inch: a line of width 0 low down, one of 0.05 cm above.
@@ -39,61 +32,17 @@ elif which == 'patterns':
         x = 0.2 + 2.0 * i
         rec(12); rec(1, x, 0.2); rec(2, x + 1.6, 0.2); rec(2, x + 1.6, 1.8); rec(2, x, 1.8); rec(4)
         rec(13, *c); rec(11); rec(10)
-open('out.dvi', 'wb').write(b''.join(cells))
-EOF
-
-# Grey levels (0 black .. 255 white) of a PNG or PGM, row 0 at the top.
-cat > img.py <<'EOF'
-import struct, zlib
-def load(path):
-    d = open(path, 'rb').read()
-    if d[:2] == b'P5':
-        # Header: P5, width, height, maximum, each after blanks or comments.
-        vals, pos = [], 2
-        while len(vals) < 3:
-            while d[pos:pos + 1].isspace(): pos += 1
-            if d[pos:pos + 1] == b'#':
-                pos = d.index(b'\n', pos)
-                continue
-            end = pos
-            while not d[end:end + 1].isspace(): end += 1
-            vals.append(int(d[pos:end])); pos = end
-        w, h = vals[0], vals[1]
-        px = d[pos + 1:pos + 1 + w * h]
-        return [list(px[y * w:(y + 1) * w]) for y in range(h)]
-    pos, idat = 8, b''
-    while pos < len(d):
-        n, = struct.unpack('>I', d[pos:pos + 4]); t = d[pos + 4:pos + 8]; c = d[pos + 8:pos + 8 + n]
-        if t == b'IHDR':
-            w, h, depth, ctype = struct.unpack('>IIBB', c[:10])
-            bpp = {0: 1, 2: 3, 4: 2, 6: 4}[ctype]
-        elif t == b'IDAT':
-            idat += c
-        pos += 12 + n
-    raw = zlib.decompress(idat); stride = w * bpp; rows = []; prev = bytearray(stride); i = 0
-    for y in range(h):
-        f = raw[i]; line = bytearray(raw[i + 1:i + 1 + stride]); i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0; b = prev[x]; c = prev[x - bpp] if x >= bpp else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([line[x * bpp] for x in range(w)])
-        prev = line
-    return rows
+out.write()
 EOF
 
 # Thickness (mm) of the horizontal lines at a column of a 1200-dpi picture:
 # the ink summed down the column, in the lower and upper half.
 cat > widths.py <<'EOF'
 import sys
-from img import load
-rows = load(sys.argv[1])
+from qovtest import load, grey, ink_mm
+rows = grey(load(sys.argv[1]))
 h, x = len(rows), len(rows[0]) // 2
-ink = lambda ys: sum((255 - rows[y][x]) / 255 for y in ys) * 25.4 / 1200
+ink = lambda ys: ink_mm((rows[y][x] for y in ys), 1200)
 thin, wide = ink(range(h // 2, h)), ink(range(0, h // 2))
 print("%.4f %.4f" % (thin, wide))
 sys.exit(0 if abs(thin - 0.0847) < 0.015 and abs(wide - 0.5) < 0.03 else 1)
@@ -103,9 +52,9 @@ EOF
 # just outside: 300 dpi, points in cm from the lower left of a 3 cm high page.
 cat > corners.py <<'EOF'
 import sys
-from img import load
-rows = load(sys.argv[1])
-at = lambda x, y: rows[int((3.0 - y) / 2.54 * 300)][int(x / 2.54 * 300)]
+from qovtest import load, grey, at as pixel
+rows = grey(load(sys.argv[1]))
+at = lambda x, y: pixel(rows, x, y, 300, 3.0)
 bad = [p for p in [(0.91, 0.91), (2.09, 2.09), (2.91, 0.91), (4.09, 2.09)] if at(*p) > 64]
 bad += [p for p in [(0.8, 0.8), (2.8, 0.8)] if at(*p) < 192]
 print(bad)

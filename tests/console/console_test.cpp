@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "tests/support/run.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "tests/support/run.h"
 
 namespace {

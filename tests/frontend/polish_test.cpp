@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "frontend/pcode.h"
 #include "frontend/polish.h"
-#include "interp/driver.h"
 #include "tests/support/run.h"
 #include "interp/vars.h"
 

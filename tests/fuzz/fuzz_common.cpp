@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "platform/instdir.h"
 
 static std::string scratch;

@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "graphics/graphics.h"
-#include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
 #include "tests/fuzz/fuzz_common.h"

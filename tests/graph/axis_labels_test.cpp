@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graph/graph.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "interp/memory.h"
+#include "base/memory.h"
 
 namespace {
 

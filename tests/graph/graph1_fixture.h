@@ -15,7 +15,7 @@
 #include "frontend/qualifiers.h"
 #include "frontend/token.h"
 #include "graph/graph.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "tests/support/run.h"
 
 struct GraphFixture : testing::Test {

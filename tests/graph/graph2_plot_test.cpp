@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "tests/support/run.h"
 
 namespace {

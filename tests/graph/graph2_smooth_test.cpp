@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graph/plot.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "tests/support/run.h"
 
 namespace {

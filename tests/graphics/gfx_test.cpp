@@ -2,7 +2,7 @@
 // functions inside a scratch folder; out.dvi is read back record by record.
 #include "graphics/device.h"
 #include "graphics/graphics.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "tests/support/run.h"
 #include "text/font.h"
 

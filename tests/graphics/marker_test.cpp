@@ -3,7 +3,7 @@
 // hand), subroutine markers, definitions and messages through whole scripts.
 #include "graphics/graphics.h"
 #include "graphics/marker.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "tests/support/run.h"
 #include "text/font.h"
 

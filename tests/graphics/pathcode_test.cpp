@@ -1,4 +1,4 @@
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include <gtest/gtest.h>
 
 TEST(PathCode, CellsAreLittleEndianAndRoundTrip) {

@@ -1,6 +1,6 @@
 // Whole scripts run by dviqov in a scratch folder; the records of out.dvi
 // after the opening five are compared with what the drawing commands write.
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interp/channels.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "tests/support/run.h"
 
 namespace {

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/util.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "tests/support/run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "frontend/pcode.h"
 #include "frontend/polish.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "tests/support/run.h"
 #include "interp/eval.h"
 #include "interp/vars.h"

@@ -12,10 +12,10 @@
 #include "console/console.h"
 #include "frontend/passt.h"
 #include "frontend/token.h"
-#include "interp/driver.h"
+#include "interp/lines.h"
 #include "interp/eval.h"
 #include "interp/exec.h"
-#include "interp/memory.h"
+#include "base/memory.h"
 #include "interp/vars.h"
 
 namespace {

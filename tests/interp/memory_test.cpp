@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "interp/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "frontend/passt.h"
 #include "frontend/pcode.h"
 #include "frontend/token.h"
-#include "interp/driver.h"
+#include "interp/lines.h"
 #include "tests/support/run.h"
 #include "interp/eval.h"
 #include "interp/exec.h"

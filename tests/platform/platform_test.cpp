@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "console/scriptbuf.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "platform/instdir.h"
 #include "platform/memfree.h"
 #include "platform/term.h"

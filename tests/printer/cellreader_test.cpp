@@ -1,6 +1,6 @@
 // The block reader of path-code cells gives exactly the cells a cell-by-cell
 // read gives, across block boundaries and when the file ends inside a cell.
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // pixels.
 #pragma once
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "printer/devices.h"
 #include "printer/reader.h"
 

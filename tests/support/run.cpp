@@ -1,7 +1,7 @@
 #include "tests/support/run.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "console/console.h"
-#include "interp/driver.h"
+#include "base/options.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 #include "interp/exec.h"
 #include "tests/support/run.h"
 #include "text/boxes.h"

@@ -1,8 +1,8 @@
 // The font table, metric loader and vector character drawer on small
 // hand-made font files in a scratch folder.
 #include "graphics/graphics.h"
-#include "graphics/pathcode.h"
-#include "interp/driver.h"
+#include "pathcode/pathcode.h"
+#include "base/options.h"
 #include "tests/support/run.h"
 #include "text/font.h"
 

@@ -1,7 +1,7 @@
 // Line breaking, glue setting, measuring, and table lines.
 #include "tests/text/tex_fixture.h"
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cmath>
 #include <fstream>

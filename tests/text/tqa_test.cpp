@@ -2,7 +2,7 @@
 // whole scripts: where the math symbols land on the page.
 #include "tests/text/tex_fixture.h"
 
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,15 +1,14 @@
 // Tagged allocator. Each block is preceded by an 8-byte header: the tag 1234
 // and the gross size (request + 8). No list of blocks is kept.
-#include "interp/memory.h"
+#include "base/memory.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
-#include "console/scriptbuf.h"
-#include "text/font.h"
+#include "base/hooks.h"
+#include "base/message.h"
 
 void *save_memory = nullptr;
 char errqov[200];
@@ -31,6 +30,12 @@ static struct {
     long in_use;
     long limit;
 } mem;
+
+// When the heap is short, the layers above give back what they can spare
+// (the font caches) before the request is tried again.
+static void release_memory(void) {
+    if (base_hooks.release_memory != nullptr) base_hooks.release_memory();
+}
 
 void mem_test_limit(long limit) { mem.limit = limit; }
 long mem_in_use(void) { return mem.in_use; }
@@ -70,7 +75,7 @@ void *myalloc(long size) {
     long gross = size + MEM_HEAD;
     void *raw = sys_alloc(gross, 0);
     if (raw == nullptr) {
-        freeafont();
+        release_memory();
         raw = sys_alloc(gross, 0);
     }
     if (raw == nullptr) {
@@ -91,7 +96,7 @@ void *myallocz(long size) {
     long gross = size + MEM_HEAD;
     void *raw = sys_alloc(gross, 1);
     if (raw == nullptr) {
-        freeafont();
+        release_memory();
         raw = sys_alloc(gross, 1);
     }
     if (raw == nullptr) {

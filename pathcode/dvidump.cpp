@@ -1,7 +1,7 @@
 // dvidump: print a path-code file one record per line: the code, its name and
 // its operands. Unknown codes are flagged and reading goes on with the next
 // cell as a code, as the printer programs do.
-#include "graphics/pathcode.h"
+#include "pathcode/pathcode.h"
 
 #include <cerrno>
 #include <cstdio>

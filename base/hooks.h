@@ -1,0 +1,56 @@
+// The calls that go up. A layer that must reach a service of a layer above
+// it calls through one of these hooks; the layer above sets it when its
+// objects are linked in (a static registration in its .cpp), so every
+// program and test made of those layers has it. An unset hook does the plain
+// thing noted beside it.
+#pragma once
+
+#include <cstdint>
+
+struct base_hooks_t {
+    // console: show one finished message line (unset: standard output)
+    void (*show_message)(const char *line);
+    // driver: the source text of compiled line n, quoted above the first
+    // message about it (unset: nothing is quoted)
+    const char *(*line_text)(int n);
+    // text: release the font caches when the heap is short (unset: nothing)
+    void (*release_memory)(void);
+    // graphics: the device's last words before a fatal stop (unset: nothing)
+    void (*abort_tidy)(void);
+    // driver: the end of a fatal stop: the picture kept, the script saved,
+    // the screen given back (unset: the message is printed)
+    void (*abort_finish)(const char *message);
+    // driver: a file the run opens for reading, noted for the watch mode
+    // (unset: nothing)
+    void (*note_read)(const char *name);
+    // driver: data was lost or input refused: the program ends with status 1
+    // (unset: nothing)
+    void (*run_fail)(void);
+    // driver: stop the run at the next poll, as the abort key does (unset:
+    // nothing)
+    void (*run_stop)(void);
+    // driver: the compiler met an include line: read that file next (unset:
+    // nothing is included)
+    void (*include_file)(const char *name);
+    // executor: run one compiled line (a line of a subroutine the variable
+    // tables call); the arguments are do_pcode's (unset: nothing is run)
+    void (*run_line)(int *line, int32_t *cells, int ncells, int *end_position);
+    // evaluator: the compiled lines are freed: forget what was decoded from
+    // them (unset: nothing)
+    void (*lines_freed)(void);
+};
+extern base_hooks_t base_hooks;
+
+// The calls, for the layers below the one that sets each hook.
+inline void hook_note_read(const char *name) {
+    if (base_hooks.note_read != nullptr) base_hooks.note_read(name);
+}
+inline void hook_run_fail(void) {
+    if (base_hooks.run_fail != nullptr) base_hooks.run_fail();
+}
+inline void hook_run_stop(void) {
+    if (base_hooks.run_stop != nullptr) base_hooks.run_stop();
+}
+inline void hook_include_file(const char *name) {
+    if (base_hooks.include_file != nullptr) base_hooks.include_file(name);
+}

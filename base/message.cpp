@@ -1,0 +1,142 @@
+// Messages: gprint assembles a message line, prefixed by the number of the
+// compiled line it is about (and, the first time, that line's text), hands
+// each finished line to the console (the show_message hook) and keeps the
+// first 50 of a run in etxt. The fatal stop qov_abort is here too.
+#include "base/message.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "base/hooks.h"
+#include "base/memory.h"
+#include "base/options.h"
+#include "platform/term.h"
+
+char **etxt = nullptr;
+int netxt = 0;
+int gprint_cr = 0;
+int this_line = 0;
+int last_line = 0;
+int ngerror = 0;
+int qov_abort_throws = 0;
+int qov_abort_discard = 0;
+
+base_hooks_t base_hooks = {};
+
+enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170, ECHO_MAX = 200 };
+
+// Message state: the message line being assembled, and whether qov_abort is
+// running.
+static struct {
+    std::string buff;  // message text until a line end arrives
+    int aborting;      // qov_abort is running
+} mb;
+
+void gprint_send(const char *text) {
+    if (mb.buff.size() + std::strlen(text) > BUFF_MAX) mb.buff.clear();
+    mb.buff += text;
+    if (etxt == nullptr) etxt = (char **)myallocz((long)sizeof(char *) * ETXT_ALLOC);
+    size_t nl;
+    while ((nl = mb.buff.find('\n')) != std::string::npos) {
+        std::string one = mb.buff.substr(0, nl);
+        mb.buff.erase(0, nl + 1);
+        gprint_cr = 0;
+        if (base_hooks.show_message != nullptr) base_hooks.show_message(one.c_str());
+        else {
+            std::printf("%s\n", one.c_str());
+            std::fflush(stdout);
+        }
+        if (netxt < ETXT_KEEP) {
+            netxt++;
+            if (etxt[netxt] != nullptr) myfrees(etxt[netxt], "etxt");
+            etxt[netxt] = sdup(one.c_str());
+        }
+    }
+}
+
+// Append text to out, cut after ECHO_MAX bytes (not inside a UTF-8
+// character) with an ellipsis: a long line is quoted once, and briefly.
+static void echo_cut(const char *text, std::string *out) {
+    size_t n = std::strlen(text);
+    if (n <= ECHO_MAX) {
+        *out += text;
+        return;
+    }
+    size_t k = ECHO_MAX;
+    while (k > 0 && ((unsigned char)text[k] & 0xC0) == 0x80) k--;
+    out->append(text, k);
+    *out += "\xE2\x80\xA6";
+}
+
+void gprint(const char *format, ...) {
+    if (format == nullptr) return;
+    char msg[MSG_MAX + 1];
+    va_list ap;
+    va_start(ap, format);
+    int full = std::vsnprintf(msg, sizeof msg, format, ap);
+    va_end(ap);
+    // Text beyond 80 characters is cut, but a line end the message had is
+    // kept, so the line is still shown and the next message starts afresh.
+    if (full > MSG_MAX) {
+        size_t fl = std::strlen(format);
+        if (fl > 0 && format[fl - 1] == '\n') msg[MSG_MAX - 1] = '\n';
+    }
+    if (!gprint_cr) {
+        ngerror++;
+        int echo_it = this_line != last_line && !trace_on;
+        // Set first: a message raised while the echo is recorded (the
+        // allocator's notice) must not echo the line again.
+        last_line = this_line;
+        if (echo_it) {
+            std::string echo = "=== ";
+            echo_cut(base_hooks.line_text != nullptr ? base_hooks.line_text(this_line) : "", &echo);
+            echo += "\n";
+            gprint_send(echo.c_str());
+        }
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "%d: ", this_line);
+        gprint_cr = 1;
+        gprint_send(prefix);
+    }
+    gprint_send(msg);
+}
+
+void con_clear_record(void) {
+    if (etxt != nullptr) {
+        for (int i = 0; i < ETXT_ALLOC; i++)
+            if (etxt[i] != nullptr) myfrees(etxt[i], "etxt");
+        myfrees(etxt, "etxt");
+    }
+    etxt = nullptr;
+    netxt = 0;
+    mb.buff.clear();
+    gprint_cr = 0;
+}
+
+void qov_abort_tidy(void) {
+    if (base_hooks.abort_tidy != nullptr) base_hooks.abort_tidy();
+}
+
+void qov_abort(const char *message) {
+    if (mb.aborting) {
+        // A fault while ending: stop at once.
+        plat_term_restore();
+        _exit(1);
+    }
+    mb.aborting = 1;
+    qov_abort_tidy();
+    if (qov_abort_throws) {
+        std::printf("\n %s \nQov is aborting\n", message);
+        std::fflush(stdout);
+        mb.aborting = 0;
+        throw qov_abort_exit{message};
+    }
+    if (base_hooks.abort_finish != nullptr) base_hooks.abort_finish(message);
+    else std::printf("\n\n\n\n %s \nQov is aborting\n", message);
+    std::fflush(stdout);
+    std::exit(1);
+}
