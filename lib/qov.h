@@ -50,5 +50,6 @@ void set_folder(const std::string &folder);
 int dviqov(int argc, char **argv);
 int pixmill(int argc, char **argv);
 int epftiff(int argc, char **argv);
+int dvidump(int argc, char **argv);
 
 }  // namespace qov
