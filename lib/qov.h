@@ -7,7 +7,9 @@
 //                                   options pixmill takes
 //   qov::dviqov, qov::pixmill, ...  each program's whole command line
 //
-// Each call returns the status the program would exit with (0 done). Every
+// Each call returns the status the program would exit with (0 done); a run
+// that would end the program (a fatal stop of the script, a page that
+// cannot be drawn) ends only the call, with the program's messages. Every
 // run starts from a fresh state, so two runs in one process give the bytes
 // of two separate processes. Messages are the programs' messages, byte for
 // byte: on standard output when no sink is given, otherwise handed to the

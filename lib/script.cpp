@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "graphics/device.h"
+#include "graphics/graphics.h"
 #include "interp/driver.h"
 #include "interp/eval.h"
 #include "base/memory.h"
@@ -57,8 +58,23 @@ int run_loaded(const char *script, int loaded, const char *dvi) {
         d_report("Not run: ");
     } else {
         if (script) of_note_input_name(script);
-        qov_redraw();
-        status = dr_status();
+        // A fatal stop ends the run as it ends dviqov, but comes back here.
+        int throws = qov_abort_throws;
+        qov_abort_throws = 2;
+        try {
+            qov_redraw();
+            status = dr_status();
+        } catch (const qov_abort_exit &) {
+            status = 1;
+            // The graphics state closed too: the next run opens its page.
+            try {
+                while (g_gsave_depth() > 0) g_grestore();
+                g_close();
+            } catch (const qov_abort_exit &) {
+            }
+            dr_init();
+        }
+        qov_abort_throws = throws;
     }
     free_pcode();
     sub_clear();

@@ -1,6 +1,7 @@
 // The library: scripts and pages run in one process give the bytes and the
 // messages of separate program runs.
 #include "lib/qov.h"
+#include "graphics/device.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,32 @@ TEST(Library, ScriptFileToANamedPictureAndMessagesToTheSink) {
     EXPECT_NE(said.find("No SIZE command"), std::string::npos) << said;
     EXPECT_EQ(lib, test_read_file("out.dvi"));
     EXPECT_EQ(pic, lib);
+    EXPECT_TRUE(here.leave());
+}
+
+// A fatal stop (here the picture outgrowing its size limit) ends the run as
+// it ends dviqov, with its messages and the picture so far, and the process
+// goes on to the next run.
+TEST(Library, FatalStopEndsTheRunNotTheProcess) {
+    qov::set_folder(QOV_BUILD_BIN);
+    test_scratch here;
+    ASSERT_TRUE(here.enter());
+    test_write_file(".", "big.qov", "size 10 10\nfor i = 1 to 2000\n  amove 1 1\n  aline 2+i/1000 3\nnext i\n");
+    std::string said;
+    d_set_size_limit(4096);
+    int st = qov::run_file("big.qov", "", [&said](std::string_view l) { said += l; });
+    d_set_size_limit(0);
+    std::string lib = test_read_file("out.dvi");
+    run_result prog = test_run("dviqov", "/MAXDVI=4K big.qov", here.dir);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(prog.status, 1);
+    EXPECT_EQ(said, prog.out);
+    EXPECT_NE(said.find("Picture larger than 4 KiB"), std::string::npos) << said;
+    EXPECT_EQ(lib, test_read_file("out.dvi"));
+    std::vector<unsigned char> dvi;
+    said.clear();
+    EXPECT_EQ(qov::run_text("pic.qov", src("tests/data/golden/picture.qov"), &dvi, [&said](std::string_view l) { said += l; }), 0) << said;
+    EXPECT_EQ(std::string(dvi.begin(), dvi.end()), src("tests/data/golden/picture.dvi"));
     EXPECT_TRUE(here.leave());
 }
 
