@@ -323,6 +323,18 @@ void qov_redraw(void) {
     else if (dr.failed) d_report("Input was refused or output lost (see above): ");
 }
 
+void dr_reset_run(void) {
+    con_clear_record();
+    var_clear();
+    sub_clear();
+    eval_clear();
+    box_clear();
+    name_clear();
+    abort_flag = 0;
+    this_line = last_line = 1;
+    text_free();
+}
+
 void dr_fail(void) { dr.failed = 1; }
 
 void dr_stop(void) {

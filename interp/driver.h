@@ -22,6 +22,13 @@ typedef void (*dr_run_fn)(const char *script, int first);
 int qov_main(int argc, char **argv, dr_run_fn run_once = nullptr);
 
 void qov_redraw(void);
+// Everything a run leaves behind, forgotten, so that the next run starts as
+// the first run of a new process: the message record, variables,
+// subroutines, the evaluator's strings, open boxes and named points, the
+// abort flag, the current line and the script buffer. The options (trace,
+// debug, /FONT, noscreenio) stay. The library, the watch mode, the tests
+// and the fuzz targets start each run with it.
+void dr_reset_run(void);
 // Input was refused or output lost (a line too long, a file channel that
 // could not be written): the program ends with status 1 and its last line
 // says what became of out.dvi. dr_stop also stops the run at the next poll,

@@ -15,12 +15,10 @@
 #include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "interp/driver.h"
-#include "interp/eval.h"
 #include "base/memory.h"
 #include "interp/vars.h"
 #include "platform/instdir.h"
 #include "platform/outfile.h"
-#include "text/boxes.h"
 
 namespace {
 
@@ -32,20 +30,6 @@ void start_once() {
     started = true;
     init_memory();
     if (!qovroot[0]) inst_init("");
-}
-
-// Everything a run leaves behind, forgotten: a run after it starts as the
-// first run of a new process does. The options (trace, debug, /FONT) stay.
-void fresh_run() {
-    con_clear_record();
-    var_clear();
-    sub_clear();
-    eval_clear();
-    box_clear();
-    name_clear();
-    abort_flag = 0;
-    this_line = last_line = 1;
-    text_free();
 }
 
 // The script in the buffer run to the picture file (nullptr: out.dvi), as
@@ -90,7 +74,7 @@ void watch_run(const char *script, int first) {
         qov_redraw();
         return;
     }
-    fresh_run();
+    dr_reset_run();
     std::snprintf(input_file, sizeof input_file, "%s", script);
     text_load(script);
     qov_redraw();
@@ -103,7 +87,7 @@ namespace qov {
 int run_file(const std::string &script, const std::string &dvi, const sink &messages) {
     lib_capture c(messages);
     start_once();
-    fresh_run();
+    dr_reset_run();
     text_expand(500);
     int loaded = text_load(script.c_str());
     return run_loaded(script.c_str(), loaded, dvi.empty() ? nullptr : dvi.c_str());
@@ -113,7 +97,7 @@ int run_text(const std::string &name, const std::string &text, std::vector<unsig
              const sink &messages) {
     lib_capture c(messages);
     start_once();
-    fresh_run();
+    dr_reset_run();
     if (dvi) dvi->clear();
     // The picture goes into a private folder and is read back from there.
     const char *tmp = std::getenv("TMPDIR");

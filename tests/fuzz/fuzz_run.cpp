@@ -38,13 +38,8 @@ static void arm_cpu_limit(int ms) {
 
 int fz_run_script(const char *name) {
     // What a fresh process would start with.
-    var_clear();
-    eval_clear();
-    box_clear();
-    name_clear();
-    abort_flag = 0;
+    dr_reset_run();
     noscreenio = 1;
-    text_free();
     text_load(name);
     fz_rewind_answers();
     int ok = 1;
@@ -66,10 +61,6 @@ int fz_run_script(const char *name) {
     abort_flag = 0;
     // Nothing of this run stays behind (a leak checker at exit would
     // report what only the next run frees).
-    sub_clear();
-    var_clear();
-    eval_clear();
-    text_free();
-    con_clear_record();
+    dr_reset_run();
     return ok;
 }

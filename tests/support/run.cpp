@@ -2,6 +2,7 @@
 #include "pathcode/pathcode.h"
 #include "console/console.h"
 #include "base/options.h"
+#include "interp/driver.h"
 #include "interp/eval.h"
 #include "interp/vars.h"
 
@@ -116,10 +117,6 @@ bool test_scratch::enter() {
 bool test_scratch::leave() { return chdir(home.c_str()) == 0; }
 
 void test_fresh_interp() {
-    con_clear_record();
+    dr_reset_run();
     noscreenio = 1;
-    this_line = last_line = 1;
-    var_clear();
-    sub_clear();
-    eval_clear();
 }
