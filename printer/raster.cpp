@@ -124,9 +124,7 @@ static void bmp_pack(bitmap *b) {
         out.push_back(0);
         out.shrink_to_fit();
     } catch (const std::exception &) {
-        std::fputs("Failed to allocate enough memory for bitmap \n", stdout);
-        std::fflush(stdout);
-        std::abort();
+        bmp_die("Failed to allocate enough memory for bitmap \n");
     }
 }
 
