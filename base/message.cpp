@@ -136,7 +136,7 @@ void qov_abort(const char *message) {
     }
     mb.aborting = 1;
     qov_abort_tidy();
-    if (qov_abort_throws) {
+    if (qov_abort_throws == 1) {
         std::printf("\n %s \nQov is aborting\n", message);
         std::fflush(stdout);
         mb.aborting = 0;
@@ -145,5 +145,9 @@ void qov_abort(const char *message) {
     if (base_hooks.abort_finish != nullptr) base_hooks.abort_finish(message);
     else std::printf("\n\n\n\n %s \nQov is aborting\n", message);
     std::fflush(stdout);
+    if (qov_abort_throws == 2) {
+        mb.aborting = 0;
+        throw qov_abort_exit{message};
+    }
     std::exit(1);
 }

@@ -20,9 +20,12 @@ void msg_reset(void);
 // ends the program.
 void qov_abort_tidy(void);
 
-// Fuzzing and in-process tests: while qov_abort_throws is set, qov_abort
+// Fuzzing and in-process tests: while qov_abort_throws is 1, qov_abort
 // tidies the device, prints its message and throws qov_abort_exit instead of
-// saving abort.qov and ending the program, so the caller can go on.
+// saving abort.qov and ending the program, so the caller can go on. While it
+// is 2 (the library), qov_abort does all the program does on a fatal stop
+// (the same messages, the picture kept as far as it got) and then throws
+// instead of ending the program.
 struct qov_abort_exit {
     const char *message;
 };

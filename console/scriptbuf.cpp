@@ -64,11 +64,13 @@ static void add_line(const char *s, int binary) {
 int text_binary(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 1; }
 int text_too_long(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 2; }
 
-int text_load(const char *path) {
+int text_load(const char *path) { return text_load_stream(path, nullptr); }
+
+int text_load_stream(const char *path, FILE *given) {
     changed = 0;
     std::snprintf(input_file, sizeof input_file, "%s", path);
     int result = 1;
-    FILE *f = std::fopen(path, "r");
+    FILE *f = given != nullptr ? given : std::fopen(path, "r");
     if (f != nullptr) {
         // Whole lines are kept up to 1 MB; the driver refuses lines that
         // are too long to compile, naming the file and line. A longer line

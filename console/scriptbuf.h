@@ -1,6 +1,8 @@
 // The script held in memory as lines.
 #pragma once
 
+#include <cstdio>
+
 #include "base/message.h"
 
 extern char **gtxt;          // lines 1..ngtxt (owned)
@@ -15,6 +17,8 @@ void text_expand(int n);
 // -1 when it could not be opened; the script holds two default lines when
 // nothing was read.
 int text_load(const char *path);
+// The same from an open stream (closed here), path naming it in messages.
+int text_load_stream(const char *path, FILE *f);
 int text_binary(int n);     // 1 when line n held a NUL byte
 int text_too_long(int n);   // 1 when line n was longer than 1 MB (its start is kept; it is the last line)
 const char *line(int n);     // line n; "[EOB]" for ngtxt+1; "" beyond

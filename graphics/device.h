@@ -32,6 +32,9 @@ void d_report(const char *prefix);
 // Largest out.dvi in bytes (2 GiB unless raised); a picture that would pass
 // it stops the run with a message.
 void d_set_size_limit(long long bytes);
+// The file the picture is written to; nullptr or "" goes back to out.dvi in
+// the current folder (the only one dviqov itself writes).
+void d_set_output(const char *name);
 long long d_size_limit();
 void d_clear();
 void d_flush();

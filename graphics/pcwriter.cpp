@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "base/hooks.h"
@@ -61,6 +62,7 @@ static struct {
     int color_was[4] = {0, 0, 0, 0}; // the values of the last colour record
     int last_code = 0;               // code of the last record written
     char abortmsg[300];              // message for a fatal stop
+    std::string name = "out.dvi";    // the file written (the library may name another)
 } pw;
 
 // ---------------------------------------------------------------------------
@@ -94,6 +96,8 @@ static void size_text(long long n, char *buf, size_t size) {
     qov_abort(pw.abortmsg);
 }
 
+void d_set_output(const char *name) { pw.name = name && *name ? name : "out.dvi"; }
+
 void d_set_size_limit(long long bytes) { pw.limit = bytes > 0 ? bytes : PW_DEFAULT_LIMIT; }
 long long d_size_limit() { return pw.limit; }
 
@@ -121,18 +125,18 @@ void d_abort(int keep) {
 }
 
 void d_report(const char *prefix) {
-    const char *what;
     struct stat st;
-    int older = stat("out.dvi", &st) == 0;
+    int older = stat(pw.name.c_str(), &st) == 0;
+    const char *n = pw.name.c_str();
     if (pw.outcome == DVI_PARTIAL || pw.outcome == DVI_OPEN)
-        what = "the picture in out.dvi is incomplete";
+        std::printf("%sthe picture in %s is incomplete \n", prefix ? prefix : "", n);
     else if (pw.outcome == DVI_WRITTEN)
-        what = "out.dvi was written by this run";
+        std::printf("%s%s was written by this run \n", prefix ? prefix : "", n);
     else if (older)
-        what = "no out.dvi was written by this run, the out.dvi there is an older file left in place";
+        std::printf("%sno %s was written by this run, the %s there is an older file left in place \n",
+                    prefix ? prefix : "", n, n);
     else
-        what = "no out.dvi was written by this run";
-    std::printf("%s%s \n", prefix ? prefix : "", what);
+        std::printf("%sno %s was written by this run \n", prefix ? prefix : "", n);
     std::fflush(stdout);
 }
 
@@ -276,9 +280,10 @@ static void setcolor(colortyp c) { path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3])
 // ---------------------------------------------------------------------------
 void d_open(double width, double height) {
     if (pw.of.f) return;
-    int e = of_open(&pw.of, "out.dvi", PW_STREAM_BUF);
+    int e = of_open(&pw.of, pw.name.c_str(), PW_STREAM_BUF);
     if (e) {
-        gprint("Cannot create {out.dvi} in the current folder: %s \n", of_strerror(e));
+        if (pw.name == "out.dvi") gprint("Cannot create {out.dvi} in the current folder: %s \n", of_strerror(e));
+        else gprint("Cannot create {%s}: %s \n", pw.name.c_str(), of_strerror(e));
         qov_abort("Unable to open OUT.dvi epson output file \n");
     }
     pw.outcome = DVI_OPEN;

@@ -334,12 +334,20 @@ void qov_redraw(void) {
     else if (dr.failed) d_report("Input was refused or output lost (see above): ");
 }
 
+void dr_reset_run(void) {
+    qov_reset_run();
+    this_line = last_line = 1;
+    text_free();
+}
+
 void dr_fail(void) { dr.failed = 1; }
 
 void dr_stop(void) {
     dr.failed = 1;
     abort_flag = 1;
 }
+
+int dr_status(void) { return dr.abandoned || dr.stopped || dr.failed ? 1 : 0; }
 
 // ----- start-up -----
 
@@ -379,7 +387,7 @@ long long dr_parse_size(const char *s) {
     return (long long)(v * unit);
 }
 
-int qov_main(int argc, char **argv) {
+int qov_main(int argc, char **argv, dr_run_fn run_once) {
     std::string name = "test.qov";
     int watch = 0;
     init_memory();
@@ -473,7 +481,7 @@ int qov_main(int argc, char **argv) {
                 status = 1;
                 d_report("Not run: ");
             } else if (watch) {
-                status = dr_watch(name.c_str());
+                status = dr_watch(name.c_str(), run_once);
             } else {
                 qov_redraw();
                 if (dr.abandoned || dr.stopped || dr.failed) status = 1;

@@ -12,8 +12,11 @@
 // Include files nested at most DR_MAXINC deep; the longest source line.
 enum { DR_MAXINC = 9, DR_MAXLINE = 199 };
 
-// The whole program (main() calls this); returns the exit status.
-int qov_main(int argc, char **argv);
+// The whole program (main() calls this); returns the exit status. Each run
+// of /WATCH is one call of run_once (nullptr: the script reloaded and
+// redrawn in place), first = 1 for the run of the script already loaded.
+typedef void (*dr_run_fn)(const char *script, int first);
+int qov_main(int argc, char **argv, dr_run_fn run_once = nullptr);
 
 // A whole run reset: every layer's reset, from the interpreter's own state
 // (include stack, evaluator, loops, the page not yet opened) down to the
@@ -24,12 +27,21 @@ void qov_reset_run(void);
 void interp_reset(void);
 
 void qov_redraw(void);
+// Everything a run leaves behind, forgotten, so that the next run starts as
+// the first run of a new process: qov_reset_run, then the current line and
+// the script buffer. The options (trace, debug, /FONT, noscreenio) stay. The
+// library, the watch mode, the tests and the fuzz targets start each run
+// with it.
+void dr_reset_run(void);
 // Input was refused or output lost (a line too long, a file channel that
 // could not be written): the program ends with status 1 and its last line
 // says what became of out.dvi. dr_stop also stops the run at the next poll,
 // as the abort key does.
 void dr_fail(void);
 void dr_stop(void);
+// 1 when the last run was not run (abandoned at the question), stopped or
+// failed: the program's status.
+int dr_status(void);
 // A size such as "4G", "500M", "64K" or "1048576" in bytes; 0 when unusable.
 long long dr_parse_size(const char *s);
 
@@ -38,7 +50,7 @@ long long dr_parse_size(const char *s);
 // a run opens for reading is noted with dr_note_read, and a run whose
 // compiling printed messages is not run (no question is asked).
 constexpr int DR_WATCH_MS = 200;
-int dr_watch(const char *script);
+int dr_watch(const char *script, dr_run_fn run_once = nullptr);
 int dr_watching(void);
 void dr_note_read(const char *name);
 void dr_init(void);

@@ -68,16 +68,20 @@ static void nap(void) {
     nanosleep(&t, nullptr);
 }
 
-int dr_watch(const char *script) {
+int dr_watch(const char *script, dr_run_fn run_once) {
     dw.on = 1;
     for (int first = 1;; first = 0) {
         dw.files.clear();
         dr_note_read(script);
-        if (!first) {
-            text_free();
-            text_load(script);
+        if (run_once) {
+            run_once(script, first);
+        } else {
+            if (!first) {
+                text_free();
+                text_load(script);
+            }
+            qov_redraw();
         }
-        qov_redraw();
         if (abort_flag) break;
         std::printf("Watching {%s} and %d file%s it reads: it runs again when one is saved (Ctrl-C ends) \n",
                     script, (int)dw.files.size() - 1, dw.files.size() == 2 ? "" : "s");

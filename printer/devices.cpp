@@ -3,6 +3,7 @@
 // preview, the TIFF preview of an EPS file and the PNG picture.
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/failure.h"
 #include "platform/instdir.h"
 #include "platform/screen.h"
 
@@ -10,21 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <png.h>
 #include <vector>
 
-int dev_type = 0, dev_hires = 0, dev_hpplus = 1, dev_over = 0, dev_wide = 0, dev_nosquash = 0;
-int dev_noflip = 0, dev_flip = 0, dev_noff = 0, dev_noclip = 0, dev_lowmem = 0, dev_low = 0;
-int bmp_compress = 0, gdebug = 0, dev_iscolor = 0, fittobit = 0;
-char outbitname[4097] = "";
+static dev_settings settings;
 
-void dev_reset(void) {
-    dev_type = dev_hires = dev_over = dev_wide = dev_nosquash = 0;
-    dev_noflip = dev_flip = dev_noff = dev_noclip = dev_lowmem = dev_low = 0;
-    dev_hpplus = 1;
-    bmp_compress = gdebug = dev_iscolor = fittobit = 0;
-    outbitname[0] = 0;
-}
+dev_settings &dev_set(void) { return settings; }
+
+void dev_reset(void) { settings = dev_settings{}; }
 
 void cmtobits(double *cm, int *dots, double dpi) {
     double d = (double)(int)dpi * *cm / 2.54;
@@ -39,56 +34,56 @@ void cmtobits(double *cm, int *dots, double dpi) {
 
 // Printers: the page is clamped to the paper unless -nosquash.
 static void size_printer(int *nx, int *ny, double *w, double *h, double xdpi, double ydpi) {
-    if (!dev_nosquash) {
-        double wmax = dev_wide ? 28 : 19;
+    if (!settings.dev_nosquash) {
+        double wmax = settings.dev_wide ? 28 : 19;
         if (*w > wmax) *w = wmax;
-        if (!dev_wide && *h > 27) *h = 27;
+        if (!settings.dev_wide && *h > 27) *h = 27;
     }
     cmtobits(w, nx, xdpi);
     cmtobits(h, ny, ydpi);
 }
 
 void dev_size_ep(int *nx, int *ny, double *w, double *h) {
-    if (dev_hires) size_printer(nx, ny, w, h, 180, 180);
+    if (settings.dev_hires) size_printer(nx, ny, w, h, 180, 180);
     else size_printer(nx, ny, w, h, 120, 72);
 }
 
 void dev_size_lj(int *nx, int *ny, double *w, double *h) {
-    double dpi = dev_hires ? 300 : 150;
+    double dpi = settings.dev_hires ? 300 : 150;
     size_printer(nx, ny, w, h, dpi, dpi);
 }
 
 void dev_size_pj(int *nx, int *ny, double *w, double *h) {
-    double dpi = dev_hires ? 180 : 90;
+    double dpi = settings.dev_hires ? 180 : 90;
     size_printer(nx, ny, w, h, dpi, dpi);
-    dev_iscolor = 1;
+    settings.dev_iscolor = 1;
 }
 
 void dev_size_vt(int *nx, int *ny, double *w, double *h) {
     *w = 20;
     *h = 15;
     *nx = *ny = 400;
-    dev_noflip = 1;
-    dev_hires = 1;
+    settings.dev_noflip = 1;
+    settings.dev_hires = 1;
 }
 
 void dev_size_wp(int *nx, int *ny, double *w, double *h) {
     *w = 24;
     *h = 24;
     *nx = *ny = 200;
-    fittobit = 1;
+    settings.fittobit = 1;
 }
 
 // The picture at full size, neither clamped nor turned, in colour.
 void dev_size_png(int *nx, int *ny, double *w, double *h) {
-    double dpi = dev_hires ? 300 : 150;
+    double dpi = settings.dev_hires ? 300 : 150;
     cmtobits(w, nx, dpi);
     cmtobits(h, ny, dpi);
-    dev_iscolor = 1;
+    settings.dev_iscolor = 1;
 }
 
 void dev_size(int *nx, int *ny, double *w, double *h) {
-    switch (dev_type) {
+    switch (settings.dev_type) {
     case DEV_EPSON: dev_size_ep(nx, ny, w, h); break;
     case DEV_LASERJET: dev_size_lj(nx, ny, w, h); break;
     case DEV_SCREEN: dev_size_vt(nx, ny, w, h); break;
@@ -99,7 +94,7 @@ void dev_size(int *nx, int *ny, double *w, double *h) {
 }
 
 void dev_print(bitmap *b) {
-    switch (dev_type) {
+    switch (settings.dev_type) {
     case DEV_EPSON: dev_print_ep(b); break;
     case DEV_LASERJET: dev_print_lj(b); break;
     case DEV_SCREEN: dev_print_vt(b); break;
@@ -120,7 +115,7 @@ void dev_print_vt(bitmap *b) {
         std::printf("Press any key to halt:");
         std::fflush(stdout);
         vt_console_key();
-        std::exit(1);
+        pix_fail(1);
     }
     std::vector<unsigned char> pix((size_t)b->nx * b->ny, 0);
     for (int j = 0; j < b->ny; j++) {
@@ -147,7 +142,7 @@ void dev_print_wp(bitmap *b) {
     if (b->compress) {
         try {
             copy.resize((size_t)b->rowlen * b->ny);
-        } catch (...) {
+        } catch (const std::exception &) {
             pix_abort("Memory allocation failure for outbuff \n");
         }
         for (int y = 0; y < b->ny; y++) std::memcpy(copy.data() + (size_t)y * b->rowlen, bmp_row(b, y), b->rowlen);
@@ -155,25 +150,19 @@ void dev_print_wp(bitmap *b) {
     } else {
         img.rows = bmp_row(b, 0);
     }
-    char eps[sizeof outbitname + 8], epf[sizeof outbitname + 8];
-    epf_change_ext(outbitname, ".eps", eps, sizeof eps);
-    epf_change_ext(outbitname, ".epf", epf, sizeof epf);
+    char eps[sizeof settings.outbitname + 8], epf[sizeof settings.outbitname + 8];
+    epf_change_ext(settings.outbitname, ".eps", eps, sizeof eps);
+    epf_change_ext(settings.outbitname, ".epf", epf, sizeof epf);
     int st = epf_write(eps, epf, &img);
-    if (st == EPF_NO_EPS) {
-        std::fflush(stdout);
-        std::exit(3);
-    }
-    if (st != EPF_OK) {
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (st == EPF_NO_EPS) pix_fail(3);
+    if (st != EPF_OK) pix_fail(1);
 }
 
 // ---------------------------------------------------------------------------
 // PNG picture: 8-bit RGB from the colour raster, top row first.
 // ---------------------------------------------------------------------------
 static void png_fail(png_structp png, png_const_charp msg) {
-    std::printf("Could not write the PNG file {%s}: %s \n", outbitname, msg);
+    std::printf("Could not write the PNG file {%s}: %s \n", settings.outbitname, msg);
     png_longjmp(png, 1);
 }
 
@@ -186,20 +175,19 @@ void dev_print_png(bitmap *b) {
     std::vector<png_byte> line;
     try {
         line.resize((size_t)b->nx * 3);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fflush(stdout);
-        std::exit(1);
+        pix_fail(1);
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, b->nx, b->ny, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
     // 150 or 300 dots per inch, as pixels per metre.
-    unsigned ppm = (unsigned)((dev_hires ? 300 : 150) / 0.0254 + 0.5);
+    unsigned ppm = (unsigned)((settings.dev_hires ? 300 : 150) / 0.0254 + 0.5);
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     for (int y = b->ny - 1; y >= 0; y--) {

@@ -41,25 +41,31 @@ enum {
     DEV_PNG = 6     // PNG picture file
 };
 
-// Program settings, 0 unless set by an option.
-extern int dev_type;
-extern int dev_hires;       // -h
-extern int dev_hpplus;      // HP raster compression; 1 at start, 0 with -old
-extern int dev_over;        // -over: PaintJet transparency
-extern int dev_wide;        // -wide
-extern int dev_nosquash;    // -nosquash
-extern int dev_noflip;      // -noflip
-extern int dev_flip;        // -flip
-extern int dev_noff;        // -noff
-extern int dev_noclip;      // -noclip
-extern int dev_lowmem, dev_low;  // accepted, no effect
-extern int bmp_compress;    // -compress
-extern int gdebug;          // -debug
-extern int dev_iscolor;     // the chosen device draws in colour (PaintJet, PNG)
-extern int fittobit;        // stretch the picture onto the raster (TIFF preview)
-// -o name; empty means the printer port. Room for the longest path the
-// system opens (4096 bytes); pixmill refuses a longer name.
-extern char outbitname[4097];
+// The settings of a run, 0 unless set by an option. One record, owned by
+// devices.cpp; set by pixmill's options (or a caller), read by the reader,
+// the writers and the devices.
+struct dev_settings {
+    int dev_type = DEV_NONE;
+    int dev_hires = 0;      // -h
+    int dev_hpplus = 1;     // HP raster compression; 1 at start, 0 with -old
+    int dev_over = 0;       // -over: PaintJet transparency
+    int dev_wide = 0;       // -wide
+    int dev_nosquash = 0;   // -nosquash
+    int dev_noflip = 0;     // -noflip
+    int dev_flip = 0;       // -flip
+    int dev_noff = 0;       // -noff
+    int dev_noclip = 0;     // -noclip
+    int dev_lowmem = 0, dev_low = 0;  // accepted, no effect
+    int bmp_compress = 0;   // -compress
+    int gdebug = 0;         // -debug
+    int dev_iscolor = 0;    // the chosen device draws in colour (PaintJet, PNG)
+    int fittobit = 0;       // stretch the picture onto the raster (TIFF preview)
+    // -o name; empty means the printer port. Room for the longest path the
+    // system opens (4096 bytes); pixmill refuses a longer name.
+    char outbitname[4097] = "";
+};
+// The run's settings.
+dev_settings &dev_set(void);
 // All settings back to their values at start (tests run many pages).
 void dev_reset(void);
 
@@ -78,7 +84,7 @@ FILE *out_file(void);
 // Send every output byte into mem from now on instead of the file or port
 // (tests); nullptr goes back to the file or port.
 void out_to_memory(std::vector<unsigned char> *mem);
-// Print the message and exit with status 1.
+// Print the message and end the run with status 1 (printer/failure.h).
 [[noreturn]] void pix_abort(const char *message);
 
 // Length to dots on the device grid: dots = trunc(trunc(dpi) * cm / 2.54),
@@ -107,8 +113,7 @@ void dev_print_png(bitmap *b);
 void dev_print(bitmap *b);
 
 // Row senders and helpers.
-extern unsigned char rev[256];  // byte with its bits in reverse order
-void dev_init_rev(void);
+extern const unsigned char *const rev;  // byte with its bits in reverse order (256 entries)
 void epsendline(const unsigned char *buffer, int n);
 void ep24sendline(const unsigned char *buffer, int n);
 void ljsendline(const unsigned char *buffer, int n);

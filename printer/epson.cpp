@@ -3,12 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 static std::vector<unsigned char> ep_buffer(size_t n) {
     try {
         return std::vector<unsigned char>(n, 0);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
 }
@@ -39,7 +40,7 @@ void ep24sendline(const unsigned char *buffer, int n) {
 }
 
 void dev_print_ep(bitmap *b) {
-    if (dev_hires) {
+    if (dev_set().dev_hires) {
         dev_print_ep24(b);
         return;
     }
@@ -57,7 +58,7 @@ void dev_print_ep(bitmap *b) {
         }
         epsendline(buf.data(), nx);
     }
-    if (!dev_noff) printstr("\f");
+    if (!dev_set().dev_noff) printstr("\f");
 }
 
 void dev_print_ep24(bitmap *b) {
@@ -77,5 +78,5 @@ void dev_print_ep24(bitmap *b) {
         }
         ep24sendline(buf.data(), 3 * nx);
     }
-    if (!dev_noff) printstr("\f");
+    if (!dev_set().dev_noff) printstr("\f");
 }

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-int bmp_noclip = 0;
+#include <exception>
 
 static inline int sgn(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -18,7 +17,7 @@ void bmp_paintx(bitmap *b, int y, int x) {
     if (y < 0 || y > b->ny + 2) return;
     try {
         b->paint[y].row.push_back(x);
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Could not grow row count data \n");
     }
 }
@@ -42,7 +41,7 @@ void bmp_painth(bitmap *b, int a, int c, int y) {
     try {
         r.push_back(a);
         r.push_back(c);
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Could not grow row count data \n");
     }
 }
@@ -147,7 +146,7 @@ void bmp_pmove(bitmap *b, int x, int y) {
 }
 
 void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
-    if (bmp_debug) std::printf("pbezier, %d %d   %d %d   %d %d   %d %d \n", x0, y0, x1, y1, x2, y2, x3, y3);
+    if (b->debug) std::printf("pbezier, %d %d   %d %d   %d %d   %d %d \n", x0, y0, x1, y1, x2, y2, x3, y3);
     bmp_cubic c;
     bmp_cubic_init(&c, x0, y0, x1, y1, x2, y2, x3, y3);
     if (c.steps == 0) {
@@ -202,7 +201,7 @@ static std::vector<int> intersect(const std::vector<int> &a, const std::vector<i
 }
 
 void bmp_clip(bitmap *b) {
-    if (bmp_noclip) return;
+    if (b->noclip) return;
     close_open(b);
     int lo = std::max(b->painty1, 0), hi = std::min(b->painty2, b->ny + 2);
     int was = b->clipping;
@@ -215,7 +214,7 @@ void bmp_clip(bitmap *b) {
             if (was) pairs = (y >= olo && y <= ohi) ? intersect(pairs, b->clip[y].row) : std::vector<int>();
             b->clip[y].row.swap(pairs);
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Could not grow row count data \n");
     }
     // Rows of an old region outside the new polygon are hidden now.
@@ -230,7 +229,7 @@ void bmp_clip(bitmap *b) {
 void bmp_saveclip(bitmap *) {}
 
 void bmp_restoreclip(bitmap *b) {
-    if (bmp_noclip) return;
+    if (b->noclip) return;
     if (b->clipping)
         for (int y = std::max(b->cliplo, 0); y <= std::min(b->cliphi, b->ny + 2); y++) release_if_big(b->clip[y].row);
     b->clipping = 0;

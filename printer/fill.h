@@ -14,9 +14,6 @@
 
 #include "printer/raster.h"
 
-// Clip records are ignored (-nocl).
-extern int bmp_noclip;
-
 void bmp_newpath(bitmap *b);
 void bmp_pmove(bitmap *b, int x, int y);
 void bmp_pline(bitmap *b, int x, int y);

@@ -2,6 +2,7 @@
 // one output rule of platform/outfile.h: replaced only when complete, devices
 // and FIFOs written directly, never over an input), or the printer port.
 #include "printer/devices.h"
+#include "printer/failure.h"
 #include "platform/lpt.h"
 #include "platform/outfile.h"
 
@@ -24,14 +25,17 @@ static struct {
 [[noreturn]] static void out_failed(int e) {
     of_discard(&out.of);
     std::printf("Error writing output file {%s}: %s \n", out.name.c_str(), of_strerror(e ? e : EIO));
+    pix_fail(1);
+}
+
+void pix_fail(int status) {
     std::fflush(stdout);
-    std::exit(1);
+    throw pix_failure{status};
 }
 
 void pix_abort(const char *message) {
     std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    pix_fail(1);
 }
 
 void open_outbit(const char *name) {
@@ -41,14 +45,12 @@ void open_outbit(const char *name) {
         int e = of_open(&out.of, name, 1 << 16);
         if (e == OF_IS_INPUT) {
             std::printf("Will not write the picture over its own input {%s} \n", name);
-            std::fflush(stdout);
-            std::exit(1);
+            pix_fail(1);
         }
         if (e) {
             std::printf("Could not open that FILE for output {%s} \n", name);
             std::printf("%s\n", of_strerror(e));
-            std::fflush(stdout);
-            std::exit(1);
+            pix_fail(1);
         }
         return;
     }
@@ -56,8 +58,7 @@ void open_outbit(const char *name) {
     char err[256];
     if (lpt_open(err, sizeof err) != 0) {
         std::printf("Could not open the printer port {%s}: %s \n", lpt_name(), err);
-        std::fflush(stdout);
-        std::exit(1);
+        pix_fail(1);
     }
     out.port = 1;
 }
@@ -91,8 +92,7 @@ void put_out(int ch) {
         if (r == 1) return;
         if (r < 0) {
             std::printf("\nError writing to the printer port {%s}: %s \n", lpt_name(), err);
-            std::fflush(stdout);
-            std::exit(1);
+            pix_fail(1);
         }
     }
 }

@@ -1,7 +1,9 @@
 // pcl.cpp: HP LaserJet (and DeskJet) and HP PaintJet raster streams.
 #include "printer/devices.h"
 
+#include <array>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 // Tables and buffers of the stream being written.
@@ -10,17 +12,19 @@ static struct {
     std::vector<unsigned char> enc;  // one encoded row
 } pcl;
 
-unsigned char rev[256];
-
-void dev_init_rev(void) {
-    static const unsigned char r4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    for (int b = 0; b < 256; b++) rev[b] = (unsigned char)(r4[b >> 4] | r4[b & 15] << 4);
+static constexpr std::array<unsigned char, 256> rev_table() {
+    const unsigned char r4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; b++) t[b] = (unsigned char)(r4[b >> 4] | r4[b & 15] << 4);
+    return t;
 }
+static constexpr std::array<unsigned char, 256> rev_bytes = rev_table();
+const unsigned char *const rev = rev_bytes.data();
 
 static void pcl_buffers(size_t nbytes) {
     try {
         pcl.enc.assign(2 * nbytes + 16, 0);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
 }
@@ -40,7 +44,7 @@ int dev_runpairs(const unsigned char *in, int n, const unsigned char *table, uns
 // One row through 'table', compressed when the printer takes run pairs.
 static int pcl_encode(const unsigned char *buffer, int n, const unsigned char *table) {
     if ((size_t)2 * n + 16 > pcl.enc.size()) pcl_buffers(n);
-    if (dev_hpplus) return dev_runpairs(buffer, n, table, pcl.enc.data());
+    if (dev_set().dev_hpplus) return dev_runpairs(buffer, n, table, pcl.enc.data());
     for (int i = 0; i < n; i++) pcl.enc[i] = table[buffer[i]];
     return n;
 }
@@ -52,13 +56,12 @@ void ljsendline(const unsigned char *buffer, int n) {
 }
 
 void dev_print_lj(bitmap *b) {
-    dev_init_rev();
     for (int i = 0; i < 256; i++) pcl.ink[i] = (unsigned char)~rev[i];
     int nb = b->nx / 8 + 1;
     pcl_buffers(nb);
-    if (!dev_noff) printstrd("%cE", 27);
-    printstr(dev_hires ? "\033*t300R" : "\033*t150R");
-    if (dev_hpplus) printstr("\033*b1M");
+    if (!dev_set().dev_noff) printstrd("%cE", 27);
+    printstr(dev_set().dev_hires ? "\033*t300R" : "\033*t150R");
+    if (dev_set().dev_hpplus) printstr("\033*b1M");
     printstr("\033*r1A");
     for (int y = b->ny - 1; y >= 0; y--) {
         const unsigned char *row = bmp_row(b, y);
@@ -67,7 +70,7 @@ void dev_print_lj(bitmap *b) {
         ljsendline(row, n);
     }
     printstr("\033*rB");
-    if (!dev_noff) printstr("\f");
+    if (!dev_set().dev_noff) printstr("\f");
 }
 
 int bitplane(const unsigned char *row, int byte_index, int plane) {
@@ -87,19 +90,18 @@ void pjsendline(const unsigned char *buffer, int n, int plane) {
 }
 
 void dev_print_pj(bitmap *b) {
-    dev_init_rev();
     int nb = b->nx / 8 + 1;
     std::vector<unsigned char> planes[3];
     try {
         for (auto &p : planes) p.assign((size_t)b->nx + 10, 0);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Memory allocation failure for outbuff \n");
     }
     pcl_buffers(nb);
-    if (!dev_noff) printstrd("%cE", 27);
-    if (dev_over) printstrd("%c&k3W", 27);
-    printstr(dev_hires ? "\033*t180R" : "\033*t90R");
-    if (dev_hpplus) printstr("\033*b1M");
+    if (!dev_set().dev_noff) printstrd("%cE", 27);
+    if (dev_set().dev_over) printstrd("%c&k3W", 27);
+    printstr(dev_set().dev_hires ? "\033*t180R" : "\033*t90R");
+    if (dev_set().dev_hpplus) printstr("\033*b1M");
     printstr("\033*r3U");
     printstrd("\033*r%dS", b->nx);
     printstr("\033*r1A");
@@ -110,5 +112,5 @@ void dev_print_pj(bitmap *b) {
         for (int p = 0; p < 3; p++) pjsendline(planes[p].data(), nb, p);
     }
     printstr("\033*rB");
-    if (!dev_noff) printstr("\f");
+    if (!dev_set().dev_noff) printstr("\f");
 }

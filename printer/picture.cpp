@@ -1,6 +1,7 @@
 // picture.cpp: PNG, PDF and the preview window through the vector renderer.
 #include "printer/picture.h"
 #include "printer/devices.h"
+#include "printer/failure.h"
 #include "printer/render.h"
 #include "platform/screen.h"
 
@@ -72,7 +73,7 @@ static int finish(const char *name, int faults, const char *what) {
 // PNG
 // ---------------------------------------------------------------------------
 static void png_fail(png_structp png, png_const_charp msg) {
-    std::printf("Could not write the PNG file {%s}: %s \n", outbitname, msg);
+    std::printf("Could not write the PNG file {%s}: %s \n", dev_set().outbitname, msg);
     png_longjmp(png, 1);
 }
 
@@ -90,8 +91,7 @@ static void write_png(cairo_surface_t *s, double dpi, int transparent) {
     std::vector<png_byte> line((size_t)nx * bpp);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fflush(stdout);
-        std::exit(1);   // the temporary file is removed on the way out
+        pix_fail(1);   // the temporary file is removed on the way out
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, nx, ny, 8, transparent ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -192,8 +192,7 @@ int pic_pdf(const char *dvi, const char *out) {
     cairo_surface_destroy(s);
     if (st != CAIRO_STATUS_SUCCESS) {
         std::printf("Could not write the PDF file {%s}: %s \n", name, cairo_status_to_string(st));
-        std::fflush(stdout);
-        std::exit(1);   // the temporary file is removed on the way out
+        pix_fail(1);   // the temporary file is removed on the way out
     }
     close_output();
     return finish(name, faults, "PDF document");
@@ -256,7 +255,7 @@ int pic_window(const char *dvi, int watch) {
         std::printf("Press any key to halt:");
         std::fflush(stdout);
         vt_console_key();
-        std::exit(1);
+        pix_fail(1);
     }
     vt_size(&ww, &wh);
     draw_window(dvi, ww, wh);

@@ -1,14 +1,15 @@
 // raster.cpp: the page raster, pixels, lines, curves and ink.
 #include "printer/raster.h"
+#include "printer/failure.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <new>
 
-int bmp_debug = 0;
 
 // Grey steps 0 (white) to 16 (black), each a 4x4 cell (see bmp_ink4).
 const unsigned short grey_bits[17] = {
@@ -42,8 +43,7 @@ const unsigned short *const bmp_patterns[10] = {pat_shade1, pat_shade2, pat_shad
 
 void bmp_die(const char *message) {
     std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    pix_fail(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -65,13 +65,13 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
         b->clip.resize(ny + 3);
         b->paint.resize(ny + 3);
         b->horiz.resize(ny + 3);
-    } catch (...) {
+    } catch (const std::exception &) {
         bmp_die("Not enough  memory for run counts \n");
     }
     if (!compress && bytes <= BMP_MAX_BYTES) {
         try {
             b->plain.assign((size_t)bytes, 0xFF);
-        } catch (...) {
+        } catch (const std::exception &) {
             compress = 1;   // no room for plain rows: keep them compressed
         }
     } else {
@@ -82,7 +82,7 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
         try {
             b->packed.resize(ny + 2);
             b->work.assign(b->rowlen, 0xFF);
-        } catch (...) {
+        } catch (const std::exception &) {
             bmp_die("No memory for bitmap pointers \n");
         }
     }
@@ -123,10 +123,8 @@ static void bmp_pack(bitmap *b) {
         }
         out.push_back(0);
         out.shrink_to_fit();
-    } catch (...) {
-        std::fputs("Failed to allocate enough memory for bitmap \n", stdout);
-        std::fflush(stdout);
-        std::abort();
+    } catch (const std::exception &) {
+        bmp_die("Failed to allocate enough memory for bitmap \n");
     }
 }
 
@@ -203,7 +201,7 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
         std::printf("********Stuffed range on line %d, %d-->%d \n", y, x1, x2);
         return;
     }
-    if (bmp_debug) std::printf("Paint range %d, %d %d \n", y, x1, x2);
+    if (b->debug) std::printf("Paint range %d, %d %d \n", y, x1, x2);
     if (b->noink || y < 0 || y > b->ny) return;
     if (x1 < 0) x1 = 0;
     if (x2 > b->nx) x2 = b->nx;

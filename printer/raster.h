@@ -63,14 +63,13 @@ struct bitmap {
     int ink_of[4];              // the values of that last bmp_setcolor
     unsigned char *cache_row;   // row last fetched by bmp_pixel
     int cache_y;                // its number, -1 none
+    int debug;              // trace the drawing (-debug)
+    int noclip;             // clip records are ignored (-noclip)
 };
 
 // Largest raster accepted: dots a side and bytes of plain rows.
 constexpr int BMP_MAX_DOTS = 200000;
 constexpr long long BMP_MAX_BYTES = 1LL << 30;
-
-// Debug tracing of the raster (-debug).
-extern int bmp_debug;
 
 // Create the raster; nullptr when it is too large or no memory can be had.
 // iscolor chooses 4-bit colour pixels. compress keeps the rows compressed
@@ -119,7 +118,7 @@ void bmp_ink16(bitmap *b, const unsigned short *pattern, int v);
 // otherwise a line reaching outside is squeezed onto the raster's edge.
 int bmp_clipline(bitmap *b, int *x1, int *y1, int *x2, int *y2);
 
-// Print the message and end the program with exit status 1.
+// Print the message and end the run with status 1 (printer/failure.h).
 [[noreturn]] void bmp_die(const char *message);
 
 // Tables, shared with the tests.

@@ -2,6 +2,7 @@
 #include "printer/reader.h"
 #include "printer/devices.h"
 #include "printer/fill.h"
+#include "printer/walk.h"
 #include "pathcode/pathcode.h"
 
 #include <cmath>
@@ -9,14 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 // State of the file being read.
 static struct {
     FILE *inf;
-    pc_reader in;               // inf, read in blocks
-    int file_end;               // a read ran into the end of the file
-    long cells;                 // cells read so far
+    pc_walk w;                  // the walk over inf's records
     pix_fit fit;
     int fit_done;
     float cur_lwidth;           // last line width, cm
@@ -34,9 +34,7 @@ void pix_reset(void) {
     if (rd.bb) bmp_close(rd.bb);
     rd.bb = nullptr;
     rd.inf = nullptr;
-    pc_reader_init(&rd.in, nullptr);
-    rd.file_end = 0;
-    rd.cells = 0;
+    pc_walk_start(&rd.w, nullptr);
     rd.fit = pix_fit{};
     rd.fit_done = 0;
     rd.cur_lwidth = 0;
@@ -53,42 +51,13 @@ bitmap *pix_bitmap(void) { return rd.bb; }
 const pix_fit *pix_get_fit(void) { return &rd.fit; }
 
 // ---------------------------------------------------------------------------
-// Cells
+// Points
 // ---------------------------------------------------------------------------
-// The next block of the file, then its first cell.
-[[gnu::noinline]] static int32_t getl_refill(void) {
-    unsigned char c[4];
-    if (rd.file_end || !pc_reader_cell(&rd.in, c)) {
-        rd.file_end = 1;
-        return 0;
-    }
-    rd.cells++;
-    return pc_get_int(c);
-}
-
-// Cells are taken straight from the block while it holds whole ones.
-static inline int32_t getl(void) {
-    if (rd.in.len - rd.in.at >= 4 && !rd.file_end) {
-        const unsigned char *p = rd.in.buf + rd.in.at;
-        rd.in.at += 4;
-        rd.cells++;
-        return pc_get_int(p);
-    }
-    return getl_refill();
-}
-
-// A float cell: the same four bytes read as a float (0 at the end).
-static inline float getf(void) {
-    uint32_t u = (uint32_t)getl();
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-// A product in dots as a sound int.
-static int to_dots(double v) {
+// A product in dots as a sound int; cell is where the reader was, for the
+// message.
+static int to_dots(double v, long cell) {
     if (std::isnan(v)) {
-        if (!rd.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", rd.cells);
+        if (!rd.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", cell);
         rd.said_nan = 1;
         return 0;
     }
@@ -97,15 +66,19 @@ static int to_dots(double v) {
     return (int)v;
 }
 
-static inline void getfxy(int *ix, int *iy) {
-    double x = getf(), y = getf();
+// Point k of a record in dots. A point is converted once its two cells are
+// read (a point cut short by the end of the file too, its missing cells 0),
+// so a message names the cell after it.
+static void rec_xy(const pc_rec &r, int k, int *ix, int *iy) {
+    long at = r.first_cell + 1 + std::min(2 * (k + 1), r.nread);
+    double x = r.f[2 * k], y = r.f[2 * k + 1];
     if (rd.fit.flipit) {
         double t = x;
         x = y;
         y = rd.fit.uxcm - t;
     }
-    *ix = to_dots(x * rd.fit.d_xscale + 1.0);
-    *iy = to_dots(y * rd.fit.d_yscale + 1.0);
+    *ix = to_dots(x * rd.fit.d_xscale + 1.0, at);
+    *iy = to_dots(y * rd.fit.d_yscale + 1.0, at);
 }
 
 // ---------------------------------------------------------------------------
@@ -116,11 +89,11 @@ static void path_alloc(void) {
     if (rd.path.capacity() - n > 10) return;
     size_t cap = 2 * n + 20;
     if (cap < 300) cap = 300;
-    if (gdebug) std::printf("=== Allocate %d %d \n", (int)cap, (int)n);
-    if (gdebug && n) std::printf("path reallocate, copy \n");
+    if (dev_set().gdebug) std::printf("=== Allocate %d %d \n", (int)cap, (int)n);
+    if (dev_set().gdebug && n) std::printf("path reallocate, copy \n");
     try {
         rd.path.reserve(cap);
-    } catch (...) {
+    } catch (const std::exception &) {
         pix_abort("Unable to allocate memory for path \n");
     }
 }
@@ -154,7 +127,7 @@ static void path_walk(int edges) {
             break;
         case 2:
             if (edges) {
-                if (gdebug) std::printf("pline %d %d \n", p[i + 1], p[i + 2]);
+                if (dev_set().gdebug) std::printf("pline %d %d \n", p[i + 1], p[i + 2]);
                 bmp_pline(b, p[i + 1], p[i + 2]);
             } else {
                 bmp_line(b, cx, cy, p[i + 1], p[i + 2]);
@@ -165,7 +138,7 @@ static void path_walk(int edges) {
             break;
         case 3:
             if (edges) {
-                if (gdebug)
+                if (dev_set().gdebug)
                     std::printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
                                 p[i + 6]);
                 bmp_pbezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
@@ -177,7 +150,7 @@ static void path_walk(int edges) {
             i += 7;
             break;
         case 4:
-            if (edges && gdebug) std::printf("pclosepath %d %d \n", sx, sy);
+            if (edges && dev_set().gdebug) std::printf("pclosepath %d %d \n", sx, sy);
             if (cx != sx || cy != sy) {
                 if (edges) bmp_pline(b, sx, sy);
                 else bmp_line(b, cx, cy, sx, sy);
@@ -223,7 +196,7 @@ void pix_open(double w, double h) {
     pix_fit &f = rd.fit;
     f.devxcm = w;
     f.devycm = h;
-    if (!dev_noflip && !dev_wide && w > h) {
+    if (!dev_set().dev_noflip && !dev_set().dev_wide && w > h) {
         f.devxcm = h;
         f.devycm = w;
     }
@@ -233,25 +206,25 @@ void pix_open(double w, double h) {
     f.uycm = h;
     double s = std::min(f.devxcm / w, f.devycm / h);
     double fx = s, fy = s;
-    if (fittobit) {
+    if (dev_set().fittobit) {
         fx = f.devxcm / w;
         fy = f.devycm / h;
         s = 1;
     }
-    if (s < 0.98 && (dev_flip || (dev_wide && !dev_noflip && h > w) || (!dev_wide && w > h && !dev_noflip))) {
+    if (s < 0.98 && (dev_set().dev_flip || (dev_set().dev_wide && !dev_set().dev_noflip && h > w) || (!dev_set().dev_wide && w > h && !dev_set().dev_noflip))) {
         s = std::min(f.devycm / w, f.devxcm / h);
         f.flipit = 1;
         std::printf("Flipping graph to fit on page better \n");
     }
     if (s > 1.001) s = 1;
     else if (s < 0.99) std::printf("Squashing onto page by factor %g \n", s);
-    if (!fittobit) fx = fy = s;
+    if (!dev_set().fittobit) fx = fy = s;
     f.d_xscale = (nx - 2) * fx / f.devxcm;
     f.d_yscale = (ny - 2) * fy / f.devycm;
-    rd.bb = bmp_open(nx, ny, bmp_compress, dev_iscolor);
+    rd.bb = bmp_open(nx, ny, dev_set().bmp_compress, dev_set().dev_iscolor);
     if (!rd.bb) pix_abort("Unable to create bitmap\n");
-    bmp_debug = gdebug;
-    bmp_noclip = dev_noclip;
+    rd.bb->debug = dev_set().gdebug;
+    rd.bb->noclip = dev_set().dev_noclip;
     bmp_lstyle(rd.bb, rd.cur_lstyle, 1);
 }
 
@@ -276,159 +249,155 @@ static int dash_dots(void) {
     return (int)u;
 }
 
-// Skip the operands of a record that cannot act; 0 when the file ended in them.
-static int skip_operands(int code) {
-    const pc_record_info *info = pc_info(code);
-    for (const char *o = info ? info->ops : ""; *o; o++) getl();
-    return !rd.file_end;
+static void line_mark(void) {
+    if (dev_set().gdebug && ++rd.nlines % 201 == 0) std::printf(":");
 }
 
-static void line_mark(void) {
-    if (gdebug && ++rd.nlines % 201 == 0) std::printf(":");
+// The records' entries.
+static int has_page(void) { return rd.bb != nullptr; }
+
+// The points of a record cut short are converted as they were read.
+static void on_cut(const pc_rec &r) {
+    int points = r.code == PC_BEZIER ? 3 : r.code == PC_MOVE || r.code == PC_LINE || r.code == PC_DLINE ? 1 : 0;
+    for (int k = 0; k < points; k++) {
+        int x, y;
+        rec_xy(r, k, &x, &y);
+    }
 }
+
+static void on_null(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("Null \n");
+}
+
+static void on_move(const pc_rec &r) {
+    int x, y;
+    rec_xy(r, 0, &x, &y);
+    if (dev_set().gdebug) std::printf("#move (%d) %d %d  \n", (int)rd.path.size(), x, y);
+    pix_path_move(x, y);
+    rd.lastx = rd.startx = x;
+    rd.lasty = rd.starty = y;
+}
+
+static void on_line(const pc_rec &r) {
+    int x, y;
+    rec_xy(r, 0, &x, &y);
+    if (dev_set().gdebug) std::printf("#line (%d) %d %d  \n", (int)rd.path.size(), x, y);
+    line_mark();
+    path_start_at_last();
+    pix_path_line(x, y);
+    rd.lastx = x;
+    rd.lasty = y;
+}
+
+static void on_bezier(const pc_rec &r) {
+    int ix[3], iy[3];
+    for (int k = 0; k < 3; k++) rec_xy(r, k, &ix[k], &iy[k]);
+    if (dev_set().gdebug) std::printf("#bezier (%d)\n", (int)rd.path.size());
+    path_start_at_last();
+    pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
+    rd.lastx = ix[2];
+    rd.lasty = iy[2];
+}
+
+static void on_closepath(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#closepath %d %d \n", rd.startx, rd.starty);
+    pix_path_closepath();
+    rd.lastx = rd.startx;
+    rd.lasty = rd.starty;
+}
+
+static void on_dline(const pc_rec &r) {
+    int x, y;
+    rec_xy(r, 0, &x, &y);
+    if (dev_set().gdebug) std::printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, x, y);
+    line_mark();
+    bmp_line(rd.bb, rd.lastx, rd.lasty, x, y);
+    pix_path_free();
+    rd.lastx = x;
+    rd.lasty = y;
+}
+
+static void on_lwidth(const pc_rec &r) {
+    if (dev_set().gdebug) std::printf("#lwidth \n");
+    rd.cur_lwidth = r.f[0];
+    double w = r.f[0] * rd.fit.d_xscale + 1;
+    bmp_lwidth(rd.bb, std::isfinite(w) ? (w > 1e9 ? 1000000000 : w < -1e9 ? 0 : (int)w) : 1);
+}
+
+static void on_lstyle(const pc_rec &r) {
+    if (dev_set().gdebug) std::printf("#lstyle \n");
+    rd.cur_lstyle = (uint32_t)r.iv[0];
+    bmp_lstyle(rd.bb, rd.cur_lstyle, dash_dots());
+}
+
+static void on_size(const pc_rec &r) {
+    if (dev_set().gdebug) std::printf("#size \n");
+    if (rd.bb) {
+        std::printf("Error in .DVI file: a second size record, ignored \n");
+    } else {
+        double w = r.f[0], h = r.f[1];
+        if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) {
+            std::printf("Error in .DVI file: page size %g x %g cm \n", w, h);
+            pix_abort("");
+        }
+        pix_open(w, h);
+    }
+    if (dev_set().gdebug) std::printf(":#newpath \n");
+    pix_path_free();
+}
+
+static void on_stroke(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#stroke \n");
+    pix_path_stroke();
+}
+
+static void on_fill(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#fill \n");
+    pix_path_fill();
+}
+
+static void on_newpath(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#newpath \n");
+    pix_path_free();
+}
+
+static void on_setcolor(const pc_rec &r) {
+    const int32_t *lv = r.iv;
+    if (dev_set().gdebug) std::printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
+    bmp_setcolor(rd.bb, lv[0], lv[1], lv[2], lv[3]);
+}
+
+static void on_clip(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#clipcurpath \n");
+    pix_path_clip();
+}
+
+static void on_saveclip(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#save clip \n");
+    bmp_saveclip(rd.bb);
+}
+
+static void on_restoreclip(const pc_rec &) {
+    if (dev_set().gdebug) std::printf("#restore clip \n");
+    bmp_restoreclip(rd.bb);
+}
+
+static void on_dashlen(const pc_rec &r) {
+    if (dev_set().gdebug) std::printf("#dashlen \n");
+    rd.cur_dashlen = r.f[0];
+    bmp_lstyle(rd.bb, rd.cur_lstyle, dash_dots());
+}
+
+static const pc_walk_table raster_table = {
+    has_page, nullptr, on_cut, nullptr,
+    {on_null, on_move, on_line, on_bezier, on_closepath, on_dline, on_lwidth, on_lstyle, nullptr, on_size,
+     on_stroke, on_fill, on_newpath, on_setcolor, on_clip, on_saveclip, on_restoreclip, on_dashlen},
+};
 
 bitmap *draw_records(FILE *inf) {
     rd.inf = inf;
-    pc_reader_init(&rd.in, inf);
-    while (!rd.file_end) {
-        int32_t v = getl();
-        if (rd.file_end) break;
-        int code = (int16_t)(v & 0xffff);
-        const pc_record_info *info = pc_info(code);
-        if (!info) {
-            std::printf("Error in PATH codes in .DVI file %d\n", code);
-            continue;
-        }
-        // Nothing can be drawn before the page exists.
-        if (!rd.bb && code != PC_NULL && code != PC_SIZE) {
-            if (!rd.said_early)
-                std::printf("Error in .DVI file: record %d before the size record, ignored \n", code);
-            rd.said_early = 1;
-            skip_operands(code);
-            continue;
-        }
-        // Read the operands first: a record cut short by the end of the file
-        // is not drawn.
-        int ix[3] = {0, 0, 0}, iy[3] = {0, 0, 0};
-        float fv[2] = {0, 0};
-        int32_t lv[4] = {0, 0, 0, 0};
-        switch (code) {
-        case PC_MOVE: case PC_LINE: case PC_DLINE: getfxy(&ix[0], &iy[0]); break;
-        case PC_BEZIER: for (int k = 0; k < 3; k++) getfxy(&ix[k], &iy[k]); break;
-        case PC_LWIDTH: case PC_DASHLEN: fv[0] = getf(); break;
-        case PC_SIZE: fv[0] = getf(); fv[1] = getf(); break;
-        case PC_LSTYLE: lv[0] = getl(); break;
-        case PC_SETCOLOR: for (int k = 0; k < 4; k++) lv[k] = getl(); break;
-        default: break;
-        }
-        if (rd.file_end) {
-            std::printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
-            break;
-        }
-        bitmap *b = rd.bb;
-        switch (code) {
-        case PC_NULL:
-            if (gdebug) std::printf("Null \n");
-            break;
-        case PC_MOVE:
-            if (gdebug) std::printf("#move (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
-            pix_path_move(ix[0], iy[0]);
-            rd.lastx = rd.startx = ix[0];
-            rd.lasty = rd.starty = iy[0];
-            break;
-        case PC_LINE:
-            if (gdebug) std::printf("#line (%d) %d %d  \n", (int)rd.path.size(), ix[0], iy[0]);
-            line_mark();
-            path_start_at_last();
-            pix_path_line(ix[0], iy[0]);
-            rd.lastx = ix[0];
-            rd.lasty = iy[0];
-            break;
-        case PC_BEZIER:
-            if (gdebug) std::printf("#bezier (%d)\n", (int)rd.path.size());
-            path_start_at_last();
-            pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
-            rd.lastx = ix[2];
-            rd.lasty = iy[2];
-            break;
-        case PC_CLOSEPATH:
-            if (gdebug) std::printf("#closepath %d %d \n", rd.startx, rd.starty);
-            pix_path_closepath();
-            rd.lastx = rd.startx;
-            rd.lasty = rd.starty;
-            break;
-        case PC_DLINE:
-            if (gdebug) std::printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, ix[0], iy[0]);
-            line_mark();
-            bmp_line(b, rd.lastx, rd.lasty, ix[0], iy[0]);
-            pix_path_free();
-            rd.lastx = ix[0];
-            rd.lasty = iy[0];
-            break;
-        case PC_LWIDTH: {
-            if (gdebug) std::printf("#lwidth \n");
-            rd.cur_lwidth = fv[0];
-            double w = fv[0] * rd.fit.d_xscale + 1;
-            bmp_lwidth(b, std::isfinite(w) ? (w > 1e9 ? 1000000000 : w < -1e9 ? 0 : (int)w) : 1);
-            break;
-        }
-        case PC_LSTYLE:
-            if (gdebug) std::printf("#lstyle \n");
-            rd.cur_lstyle = (uint32_t)lv[0];
-            bmp_lstyle(b, rd.cur_lstyle, dash_dots());
-            break;
-        case PC_SIZE:
-            if (gdebug) std::printf("#size \n");
-            if (rd.bb) {
-                std::printf("Error in .DVI file: a second size record, ignored \n");
-            } else {
-                double w = fv[0], h = fv[1];
-                if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) {
-                    std::printf("Error in .DVI file: page size %g x %g cm \n", w, h);
-                    pix_abort("");
-                }
-                pix_open(w, h);
-            }
-            if (gdebug) std::printf(":#newpath \n");
-            pix_path_free();
-            break;
-        case PC_STROKE:
-            if (gdebug) std::printf("#stroke \n");
-            pix_path_stroke();
-            break;
-        case PC_FILL:
-            if (gdebug) std::printf("#fill \n");
-            pix_path_fill();
-            break;
-        case PC_NEWPATH:
-            if (gdebug) std::printf("#newpath \n");
-            pix_path_free();
-            break;
-        case PC_SETCOLOR:
-            if (gdebug) std::printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
-            bmp_setcolor(b, lv[0], lv[1], lv[2], lv[3]);
-            break;
-        case PC_CLIP:
-            if (gdebug) std::printf("#clipcurpath \n");
-            pix_path_clip();
-            break;
-        case PC_SAVECLIP:
-            if (gdebug) std::printf("#save clip \n");
-            bmp_saveclip(b);
-            break;
-        case PC_RESTORECLIP:
-            if (gdebug) std::printf("#restore clip \n");
-            bmp_restoreclip(b);
-            break;
-        case PC_DASHLEN:
-            if (gdebug) std::printf("#dashlen \n");
-            rd.cur_dashlen = fv[0];
-            bmp_lstyle(b, rd.cur_lstyle, dash_dots());
-            break;
-        default:
-            break;
-        }
-    }
+    pc_walk_start(&rd.w, inf);
+    pc_walk_run(&rd.w, raster_table);
     return rd.bb;
 }
 

@@ -2,6 +2,7 @@
 #include "printer/render.h"
 #include "printer/devices.h"
 #include "printer/pattern.h"
+#include "printer/walk.h"
 #include "pathcode/pathcode.h"
 
 #include <algorithm>
@@ -23,9 +24,8 @@ struct rnd_elem {
 
 // State of the picture being drawn.
 static struct {
-    pc_reader in;               // the file, read in blocks
-    int file_end;               // a read ran into the end of the file
-    long cells;                 // cells read so far
+    pc_walk w;                  // the walk over the file's records
+    int page;                   // rnd_open: 1 the size record read, -1 unusable
     int faults;                 // problems reported about the file
     double W, H;                // page size, cm
     cairo_t *cr;
@@ -40,7 +40,7 @@ static struct {
     int r, g, b, paint;         // colour record (paint = kind byte)
     int clipping;               // 1 while a clip region is in force (inside a cairo_save)
     cairo_pattern_t *pats[PAT_COUNT][7];  // pattern sources made so far, by (pattern, kind)
-    int said_nan, said_early;
+    int said_nan;
     int piece;                  // segments stroked at once on this surface
     double thin_col;            // column width for thinning long lines, device units
 } rs;
@@ -459,7 +459,7 @@ static void fill_path(void) {
 }
 
 static void clip_path(void) {
-    if (dev_noclip) return;
+    if (dev_set().dev_noclip) return;
     if (!rs.clipping) cairo_save(rs.cr);
     rs.clipping = 1;
     build_path();
@@ -468,7 +468,7 @@ static void clip_path(void) {
 }
 
 static void unclip(void) {
-    if (dev_noclip || !rs.clipping) return;
+    if (dev_set().dev_noclip || !rs.clipping) return;
     cairo_restore(rs.cr);
     rs.clipping = 0;
 }
@@ -492,27 +492,10 @@ static void start_at_last(void) {
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-static uint32_t getcell(void) {
-    unsigned char c[4];
-    if (rs.file_end || !pc_reader_cell(&rs.in, c)) {
-        rs.file_end = 1;
-        return 0;
-    }
-    rs.cells++;
-    return (uint32_t)pc_get_int(c);
-}
-
-static float getf(void) {
-    uint32_t u = getcell();
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 static double coord(float v) {
     if (!std::isfinite(v)) {
         if (!rs.said_nan) {
-            std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", rs.cells);
+            std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", rs.w.cells);
             rs.faults++;
         }
         rs.said_nan = 1;
@@ -526,39 +509,43 @@ static double length_of(float v) {
     return std::fmin((double)v, RND_COORD_MAX);
 }
 
-// The next record: its code (-1 at the end of the file) and operands.
-// Unknown codes are reported and skipped a cell at a time.
-static int next_record(float f[6], int32_t iv[4]) {
-    for (;;) {
-        uint32_t v = getcell();
-        if (rs.file_end) return -1;
-        int code = (int16_t)(v & 0xffff);
-        const pc_record_info *info = pc_info(code);
-        if (!info) {
-            std::printf("Error in PATH codes in .DVI file %d\n", code);
-            rs.faults++;
-            continue;
-        }
-        int nf = 0, ni = 0;
-        for (const char *o = info->ops; *o; o++) {
-            if (*o == 'f') f[nf++] = getf();
-            else iv[ni++] = (int32_t)getcell();
-        }
-        if (rs.file_end) {
-            std::printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
-            rs.faults++;
-            return -1;
-        }
-        return code;
+static void fault(void) { rs.faults++; }
+
+// Up to the page: every record but the size record is reported (once) and
+// left; the walk stops after the size record.
+static void open_early(const pc_rec &r) {
+    if (!rs.w.said_early) {
+        std::printf("Error in .DVI file: record %d before the size record, ignored \n", r.code);
+        rs.faults++;
     }
+    rs.w.said_early = 1;
 }
+
+static void open_size(const pc_rec &r) {
+    double pw = r.f[0], ph = r.f[1];
+    rs.w.stop = 1;
+    if (!std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0) || !(ph > 0) || pw > RND_COORD_MAX ||
+        ph > RND_COORD_MAX) {
+        std::printf("Error in .DVI file: page size %g x %g cm \n", pw, ph);
+        rs.page = -1;
+        return;
+    }
+    rs.W = pw;
+    rs.H = ph;
+    rs.page = 1;
+}
+
+static const pc_walk_table open_table = {
+    nullptr, fault, nullptr, nullptr,
+    {nullptr, open_early, open_early, open_early, open_early, open_early, open_early, open_early, nullptr,
+     open_size, open_early, open_early, open_early, open_early, open_early, open_early, open_early, open_early},
+};
 
 int rnd_open(FILE *inf, double *w, double *h) {
     for (auto &row : rs.pats)
         for (auto &p : row) p = nullptr;
-    pc_reader_init(&rs.in, inf);
-    rs.file_end = 0;
-    rs.cells = 0;
+    pc_walk_start(&rs.w, inf);
+    rs.page = 0;
     rs.faults = 0;
     rs.path.clear();
     rs.lastx = rs.lasty = rs.startx = rs.starty = 0;
@@ -570,34 +557,112 @@ int rnd_open(FILE *inf, double *w, double *h) {
     rs.r = rs.g = rs.b = 0;
     rs.paint = 1;
     rs.clipping = 0;
-    rs.said_nan = rs.said_early = 0;
-    float f[6];
-    int32_t iv[4];
-    for (;;) {
-        int code = next_record(f, iv);
-        if (code < 0) break;
-        if (code == PC_NULL) continue;
-        if (code != PC_SIZE) {
-            if (!rs.said_early) {
-                std::printf("Error in .DVI file: record %d before the size record, ignored \n", code);
-                rs.faults++;
-            }
-            rs.said_early = 1;
-            continue;
-        }
-        double pw = f[0], ph = f[1];
-        if (!std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0) || !(ph > 0) || pw > RND_COORD_MAX ||
-            ph > RND_COORD_MAX) {
-            std::printf("Error in .DVI file: page size %g x %g cm \n", pw, ph);
-            return 1;
-        }
-        rs.W = *w = pw;
-        rs.H = *h = ph;
+    rs.said_nan = 0;
+    pc_walk_run(&rs.w, open_table);
+    if (rs.page == 1) {
+        *w = rs.W;
+        *h = rs.H;
         return 0;
     }
-    std::printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
+    if (rs.page == 0) std::printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
     return 1;
 }
+
+// From the page on: the records drawn.
+static void before(const pc_rec &r) {
+    if (r.code != PC_DLINE && r.code != PC_NULL) end_run();
+}
+
+static void point(const pc_rec &r, int k, double *x, double *y) {
+    *x = coord(r.f[2 * k]);
+    *y = coord(r.f[2 * k + 1]);
+}
+
+static void on_move(const pc_rec &r) {
+    double x, y;
+    point(r, 0, &x, &y);
+    rs.path.push_back(rnd_elem{1, {x, y, 0, 0, 0, 0}});
+    rs.lastx = rs.startx = x;
+    rs.lasty = rs.starty = y;
+}
+
+static void on_line(const pc_rec &r) {
+    double x, y;
+    point(r, 0, &x, &y);
+    start_at_last();
+    rs.path.push_back(rnd_elem{2, {x, y, 0, 0, 0, 0}});
+    rs.lastx = x;
+    rs.lasty = y;
+}
+
+static void on_bezier(const pc_rec &r) {
+    double x[3], y[3];
+    for (int k = 0; k < 3; k++) point(r, k, &x[k], &y[k]);
+    start_at_last();
+    rs.path.push_back(rnd_elem{3, {x[0], y[0], x[1], y[1], x[2], y[2]}});
+    rs.lastx = x[2];
+    rs.lasty = y[2];
+}
+
+static void on_closepath(const pc_rec &) {
+    rs.path.push_back(rnd_elem{4, {0, 0, 0, 0, 0, 0}});
+    rs.lastx = rs.startx;
+    rs.lasty = rs.starty;
+}
+
+static void on_dline(const pc_rec &r) {
+    double x, y;
+    point(r, 0, &x, &y);
+    if (!rs.run_open) {
+        sk_begin();
+        sk_move(rs.lastx, rs.lasty);
+        th_begin();
+        rs.run_open = 1;
+    }
+    th_line(x, y);
+    rs.path.clear();
+    rs.lastx = x;
+    rs.lasty = y;
+}
+
+static void on_lwidth(const pc_rec &r) { rs.lwidth = length_of(r.f[0]); }
+
+static void on_lstyle(const pc_rec &r) {
+    rs.lstyle = (uint32_t)r.iv[0];
+    rs.phase = 0;
+}
+
+static void on_dashlen(const pc_rec &r) {
+    rs.dashlen = length_of(r.f[0]);
+    rs.phase = 0;
+}
+
+static void on_size(const pc_rec &) {
+    std::printf("Error in .DVI file: a second size record, ignored \n");
+    rs.faults++;
+    rs.path.clear();
+}
+
+static void on_stroke(const pc_rec &) { stroke_path(); }
+static void on_fill(const pc_rec &) { fill_path(); }
+static void on_newpath(const pc_rec &) { rs.path.clear(); }
+
+static void on_setcolor(const pc_rec &r) {
+    rs.r = r.iv[0];
+    rs.g = r.iv[1];
+    rs.b = r.iv[2];
+    rs.paint = r.iv[3];
+}
+
+static void on_clip(const pc_rec &) { clip_path(); }
+static void on_restoreclip(const pc_rec &) { unclip(); }
+
+// Null and save-clip records change nothing here.
+static const pc_walk_table draw_table = {
+    nullptr, fault, nullptr, before,
+    {nullptr, on_move, on_line, on_bezier, on_closepath, on_dline, on_lwidth, on_lstyle, nullptr, on_size,
+     on_stroke, on_fill, on_newpath, on_setcolor, on_clip, nullptr, on_restoreclip, on_dashlen},
+};
 
 void rnd_page_space(cairo_t *cr, double h_cm, double scale, double x0, double y0) {
     cairo_matrix_t m;
@@ -618,81 +683,7 @@ int rnd_draw(cairo_t *cr) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, 10);
-    float f[6] = {0, 0, 0, 0, 0, 0};
-    int32_t iv[4] = {0, 0, 0, 0};
-    for (;;) {
-        int code = next_record(f, iv);
-        if (code < 0) break;
-        if (code != PC_DLINE && code != PC_NULL) end_run();
-        double x[3] = {0, 0, 0}, y[3] = {0, 0, 0};
-        if (code == PC_MOVE || code == PC_LINE || code == PC_DLINE || code == PC_BEZIER)
-            for (int k = 0; k < (code == PC_BEZIER ? 3 : 1); k++) {
-                x[k] = coord(f[2 * k]);
-                y[k] = coord(f[2 * k + 1]);
-            }
-        switch (code) {
-        case PC_MOVE:
-            rs.path.push_back(rnd_elem{1, {x[0], y[0], 0, 0, 0, 0}});
-            rs.lastx = rs.startx = x[0];
-            rs.lasty = rs.starty = y[0];
-            break;
-        case PC_LINE:
-            start_at_last();
-            rs.path.push_back(rnd_elem{2, {x[0], y[0], 0, 0, 0, 0}});
-            rs.lastx = x[0];
-            rs.lasty = y[0];
-            break;
-        case PC_BEZIER:
-            start_at_last();
-            rs.path.push_back(rnd_elem{3, {x[0], y[0], x[1], y[1], x[2], y[2]}});
-            rs.lastx = x[2];
-            rs.lasty = y[2];
-            break;
-        case PC_CLOSEPATH:
-            rs.path.push_back(rnd_elem{4, {0, 0, 0, 0, 0, 0}});
-            rs.lastx = rs.startx;
-            rs.lasty = rs.starty;
-            break;
-        case PC_DLINE:
-            if (!rs.run_open) {
-                sk_begin();
-                sk_move(rs.lastx, rs.lasty);
-                th_begin();
-                rs.run_open = 1;
-            }
-            th_line(x[0], y[0]);
-            rs.path.clear();
-            rs.lastx = x[0];
-            rs.lasty = y[0];
-            break;
-        case PC_LWIDTH: rs.lwidth = length_of(f[0]); break;
-        case PC_LSTYLE:
-            rs.lstyle = (uint32_t)iv[0];
-            rs.phase = 0;
-            break;
-        case PC_DASHLEN:
-            rs.dashlen = length_of(f[0]);
-            rs.phase = 0;
-            break;
-        case PC_SIZE:
-            std::printf("Error in .DVI file: a second size record, ignored \n");
-            rs.faults++;
-            rs.path.clear();
-            break;
-        case PC_STROKE: stroke_path(); break;
-        case PC_FILL: fill_path(); break;
-        case PC_NEWPATH: rs.path.clear(); break;
-        case PC_SETCOLOR:
-            rs.r = iv[0];
-            rs.g = iv[1];
-            rs.b = iv[2];
-            rs.paint = iv[3];
-            break;
-        case PC_CLIP: clip_path(); break;
-        case PC_RESTORECLIP: unclip(); break;
-        default: break;  // null, save clip
-        }
-    }
+    pc_walk_run(&rs.w, draw_table);
     end_run();
     if (rs.clipping) cairo_restore(cr);
     rs.clipping = 0;

@@ -10,6 +10,7 @@
 #include "printer/vector.h"
 #include "printer/devices.h"
 #include "printer/pattern.h"
+#include "printer/walk.h"
 #include "pathcode/pathcode.h"
 
 #include <cerrno>
@@ -74,10 +75,9 @@ struct path_cursor {
 // State of the picture being written.
 static struct {
     FILE *inf, *outf;
-    pc_reader in;               // inf, read in blocks
+    pc_walk w;                  // the walk over inf's records
     int kind;                   // VEC_EPS or VEC_SVG
-    int file_end;               // a read ran into the end of the file
-    long cells;                 // cells read so far
+    int bad_page;               // the size record is unusable: nothing written
     int faults;                 // problems reported about the file
     int have_page;
     double W, H;                // page size, cm
@@ -94,7 +94,8 @@ static struct {
     int clipids;                // SVG clipPath ids used
     int patdef[PAT_COUNT][7];   // SVG: pattern tile defined for (pattern, kind)
     std::string e_color, e_width, e_dash;   // EPS: state last set in the output
-    int said_nan, said_early;
+    int said_nan;
+    const char *title;          // of the picture
 } vs;
 
 // ---------------------------------------------------------------------------
@@ -799,28 +800,11 @@ static void picture_end(void) {
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-static uint32_t getcell(void) {
-    unsigned char c[4];
-    if (vs.file_end || !pc_reader_cell(&vs.in, c)) {
-        vs.file_end = 1;
-        return 0;
-    }
-    vs.cells++;
-    return (uint32_t)pc_get_int(c);
-}
-
-static float getf(void) {
-    uint32_t u = getcell();
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 // A coordinate held within VEC_COORD_MAX; not-a-number is taken as 0, as
 // on the printers. Non-finite values are reported once.
 static double coord(float v) {
     if (!std::isfinite(v)) {
-        if (!vs.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", vs.cells);
+        if (!vs.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", vs.w.cells);
         if (!vs.said_nan) vs.faults++;
         vs.said_nan = 1;
         if (std::isnan(v)) return 0;
@@ -835,11 +819,10 @@ static double length_of(float v) {
 
 static void reset(FILE *inf, FILE *outf, int kind) {
     vs.inf = inf;
-    pc_reader_init(&vs.in, inf);
+    pc_walk_start(&vs.w, inf);
     vs.outf = outf;
     vs.kind = kind;
-    vs.file_end = 0;
-    vs.cells = 0;
+    vs.bad_page = 0;
     vs.faults = 0;
     vs.have_page = 0;
     vs.W = vs.H = 0;
@@ -858,121 +841,127 @@ static void reset(FILE *inf, FILE *outf, int kind) {
     vs.e_color.clear();
     vs.e_width.clear();
     vs.e_dash.clear();
-    vs.said_nan = vs.said_early = 0;
+    vs.said_nan = 0;
 }
+
+// The records' entries.
+static int has_page(void) { return vs.have_page; }
+static void fault(void) { vs.faults++; }
+
+// A run of direct lines ends at any record but another direct line.
+static void before(const pc_rec &r) {
+    if (r.code != PC_DLINE && r.code != PC_NULL) flush_run();
+}
+
+static void point(const pc_rec &r, int k, double *x, double *y) {
+    *x = coord(r.f[2 * k]);
+    *y = coord(r.f[2 * k + 1]);
+}
+
+static void on_move(const pc_rec &r) {
+    double x, y;
+    point(r, 0, &x, &y);
+    path_push(vec_elem{1, {x, y, 0, 0, 0, 0}});
+    vs.lastx = vs.startx = x;
+    vs.lasty = vs.starty = y;
+}
+
+static void on_line(const pc_rec &r) {
+    double x, y;
+    point(r, 0, &x, &y);
+    path_push(vec_elem{2, {x, y, 0, 0, 0, 0}});
+    vs.lastx = x;
+    vs.lasty = y;
+}
+
+static void on_bezier(const pc_rec &r) {
+    double x[3], y[3];
+    for (int k = 0; k < 3; k++) point(r, k, &x[k], &y[k]);
+    path_push(vec_elem{3, {x[0], y[0], x[1], y[1], x[2], y[2]}});
+    vs.lastx = x[2];
+    vs.lasty = y[2];
+}
+
+static void on_closepath(const pc_rec &) {
+    path_push(vec_elem{4, {0, 0, 0, 0, 0, 0}});
+    vs.lastx = vs.startx;
+    vs.lasty = vs.starty;
+}
+
+static void on_dline(const pc_rec &r) {
+    double x, y;
+    point(r, 0, &x, &y);
+    run_line(x, y);
+    path_clear();
+    vs.lastx = x;
+    vs.lasty = y;
+}
+
+static void on_lwidth(const pc_rec &r) { vs.lwidth = length_of(r.f[0]); }
+
+static void on_lstyle(const pc_rec &r) {
+    vs.lstyle = (uint32_t)r.iv[0];
+    vs.phase = 0;
+}
+
+static void on_dashlen(const pc_rec &r) {
+    vs.dashlen = length_of(r.f[0]);
+    vs.phase = 0;
+}
+
+static void on_size(const pc_rec &r) {
+    if (vs.have_page) {
+        std::printf("Error in .DVI file: a second size record, ignored \n");
+        vs.faults++;
+    } else {
+        double w = r.f[0], h = r.f[1];
+        if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0) || w > VEC_COORD_MAX ||
+            h > VEC_COORD_MAX) {
+            std::printf("Error in .DVI file: page size %g x %g cm \n", w, h);
+            vs.bad_page = 1;
+            vs.w.stop = 1;
+            return;
+        }
+        vs.W = w;
+        vs.H = h;
+        vs.have_page = 1;
+        if (vs.kind == VEC_EPS) eps_begin(vs.title);
+        else svg_begin(vs.title);
+    }
+    path_clear();
+}
+
+static void on_stroke(const pc_rec &) { emit_stroke(); }
+static void on_fill(const pc_rec &) { emit_fill(); }
+static void on_newpath(const pc_rec &) { path_clear(); }
+
+static void on_setcolor(const pc_rec &r) {
+    vs.r = r.iv[0];
+    vs.g = r.iv[1];
+    vs.b = r.iv[2];
+    vs.paint = r.iv[3];
+}
+
+static void on_clip(const pc_rec &) {
+    if (!dev_set().dev_noclip) emit_clip();
+}
+
+static void on_restoreclip(const pc_rec &) {
+    if (!dev_set().dev_noclip) emit_unclip();
+}
+
+// Null and save-clip records change nothing here.
+static const pc_walk_table vector_table = {
+    has_page, fault, nullptr, before,
+    {nullptr, on_move, on_line, on_bezier, on_closepath, on_dline, on_lwidth, on_lstyle, nullptr, on_size,
+     on_stroke, on_fill, on_newpath, on_setcolor, on_clip, nullptr, on_restoreclip, on_dashlen},
+};
 
 static int write_records(FILE *inf, FILE *outf, int kind, const char *title) {
     reset(inf, outf, kind == VEC_SVG ? VEC_SVG : VEC_EPS);
-    while (!vs.file_end) {
-        uint32_t v = getcell();
-        if (vs.file_end) break;
-        int code = (int16_t)(v & 0xffff);
-        const pc_record_info *info = pc_info(code);
-        if (!info) {
-            std::printf("Error in PATH codes in .DVI file %d\n", code);
-            vs.faults++;
-            continue;
-        }
-        if (!vs.have_page && code != PC_NULL && code != PC_SIZE) {
-            if (!vs.said_early) std::printf("Error in .DVI file: record %d before the size record, ignored \n", code);
-            if (!vs.said_early) vs.faults++;
-            vs.said_early = 1;
-            for (const char *o = info->ops; *o; o++) getcell();
-            continue;
-        }
-        // Operands first: a record cut short by the end of the file is not drawn.
-        float f[6] = {0, 0, 0, 0, 0, 0};
-        int32_t iv[4] = {0, 0, 0, 0};
-        int nf = 0, ni = 0;
-        for (const char *o = info->ops; *o; o++) {
-            if (*o == 'f') f[nf++] = getf();
-            else iv[ni++] = (int32_t)getcell();
-        }
-        if (vs.file_end) {
-            std::printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
-            vs.faults++;
-            break;
-        }
-        if (code != PC_DLINE && code != PC_NULL) flush_run();
-        double x[3], y[3];
-        if (code == PC_MOVE || code == PC_LINE || code == PC_DLINE || code == PC_BEZIER)
-            for (int k = 0; k < nf / 2; k++) {
-                x[k] = coord(f[2 * k]);
-                y[k] = coord(f[2 * k + 1]);
-            }
-        switch (code) {
-        case PC_MOVE:
-            path_push(vec_elem{1, {x[0], y[0], 0, 0, 0, 0}});
-            vs.lastx = vs.startx = x[0];
-            vs.lasty = vs.starty = y[0];
-            break;
-        case PC_LINE:
-            path_push(vec_elem{2, {x[0], y[0], 0, 0, 0, 0}});
-            vs.lastx = x[0];
-            vs.lasty = y[0];
-            break;
-        case PC_BEZIER:
-            path_push(vec_elem{3, {x[0], y[0], x[1], y[1], x[2], y[2]}});
-            vs.lastx = x[2];
-            vs.lasty = y[2];
-            break;
-        case PC_CLOSEPATH:
-            path_push(vec_elem{4, {0, 0, 0, 0, 0, 0}});
-            vs.lastx = vs.startx;
-            vs.lasty = vs.starty;
-            break;
-        case PC_DLINE:
-            run_line(x[0], y[0]);
-            path_clear();
-            vs.lastx = x[0];
-            vs.lasty = y[0];
-            break;
-        case PC_LWIDTH: vs.lwidth = length_of(f[0]); break;
-        case PC_LSTYLE:
-            vs.lstyle = (uint32_t)iv[0];
-            vs.phase = 0;
-            break;
-        case PC_DASHLEN:
-            vs.dashlen = length_of(f[0]);
-            vs.phase = 0;
-            break;
-        case PC_SIZE:
-            if (vs.have_page) {
-                std::printf("Error in .DVI file: a second size record, ignored \n");
-                vs.faults++;
-            } else {
-                double w = f[0], h = f[1];
-                if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0) || w > VEC_COORD_MAX ||
-                    h > VEC_COORD_MAX) {
-                    std::printf("Error in .DVI file: page size %g x %g cm \n", w, h);
-                    return 2;
-                }
-                vs.W = w;
-                vs.H = h;
-                vs.have_page = 1;
-                if (vs.kind == VEC_EPS) eps_begin(title);
-                else svg_begin(title);
-            }
-            path_clear();
-            break;
-        case PC_STROKE: emit_stroke(); break;
-        case PC_FILL: emit_fill(); break;
-        case PC_NEWPATH: path_clear(); break;
-        case PC_SETCOLOR:
-            vs.r = iv[0];
-            vs.g = iv[1];
-            vs.b = iv[2];
-            vs.paint = iv[3];
-            break;
-        case PC_CLIP:
-            if (!dev_noclip) emit_clip();
-            break;
-        case PC_RESTORECLIP:
-            if (!dev_noclip) emit_unclip();
-            break;
-        default: break;  // null, save clip
-        }
-    }
+    vs.title = title;
+    pc_walk_run(&vs.w, vector_table);
+    if (vs.bad_page) return 2;
     if (!vs.have_page) {
         std::printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
         return 2;

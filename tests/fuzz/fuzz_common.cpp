@@ -13,23 +13,6 @@
 #include "base/memory.h"
 #include "platform/instdir.h"
 
-std::jmp_buf fz_exit_jmp;
-volatile int fz_exit_armed = 0;
-volatile int fz_exit_status = 0;
-
-// Linked with --wrap=exit: every call of exit() in the program's objects
-// comes here first.
-extern "C" [[noreturn]] void __real_exit(int status);
-extern "C" [[noreturn]] void __wrap_exit(int status) {
-    if (fz_exit_armed) {
-        fz_exit_armed = 0;
-        fz_exit_status = status;
-        std::fflush(stdout);
-        std::longjmp(fz_exit_jmp, 1);
-    }
-    __real_exit(status);
-}
-
 static std::string scratch;
 int fz_inside_input = 0;
 

@@ -1,9 +1,8 @@
 // Shared set-up of the fuzz targets: a scratch folder as the current folder,
 // the installation folder of this build, standard input answering "N", and
-// a way back from the fatal paths that end the program.
+// qov_abort throwing instead of ending the program.
 #pragma once
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,13 +21,6 @@ void fz_write(const char *name, const std::string &text);
 
 // Rewind standard input to its first answer (every run asks afresh).
 void fz_rewind_answers();
-
-// exit() called by the code under test jumps to fz_exit_jmp while
-// fz_exit_armed is set; fz_exit_status holds the status it was given.
-// The programs end this way on fatal errors (printer program, bad files).
-extern std::jmp_buf fz_exit_jmp;
-extern volatile int fz_exit_armed;
-extern volatile int fz_exit_status;
 
 // Set while one input is being run: only then are files written outside
 // the scratch folder kept inside it (libFuzzer's own corpus and crash files

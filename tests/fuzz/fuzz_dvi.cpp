@@ -13,7 +13,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <algorithm>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "epftiff/etiff.h"
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/failure.h"
 #include "printer/reader.h"
 #include "printer/render.h"
 #include "tests/fuzz/fuzz_common.h"
@@ -38,52 +38,48 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
 static std::vector<unsigned char> printer_bytes;
 
 static void run_pixmill(size_t size) {
+    dev_settings &set = dev_set();
     static const int devs[7] = {DEV_EPSON, DEV_LASERJET, DEV_PAINTJET, DEV_WP, DEV_PNG, DEV_EPSON, DEV_LASERJET};
     int which = (int)(size % 7);
     unsigned opt = (unsigned)(size / 7);
     dev_reset();
     pix_reset();
-    dev_type = devs[which];
-    if (which >= 5) dev_hires = 1;
-    if (opt & 1) dev_hpplus = 0;
-    if (opt & 2) bmp_compress = 1;
-    if (opt & 4) dev_flip = 1;
-    if (opt & 8) dev_noflip = 1;
-    if (opt & 16) dev_nosquash = 1;
-    if (opt & 32) dev_wide = 1;
-    if (opt & 64) dev_noff = 1;
-    if (opt & 128) dev_over = 1;
-    if (dev_type == DEV_PNG) {
+    set.dev_type = devs[which];
+    if (which >= 5) set.dev_hires = 1;
+    if (opt & 1) set.dev_hpplus = 0;
+    if (opt & 2) set.bmp_compress = 1;
+    if (opt & 4) set.dev_flip = 1;
+    if (opt & 8) set.dev_noflip = 1;
+    if (opt & 16) set.dev_nosquash = 1;
+    if (opt & 32) set.dev_wide = 1;
+    if (opt & 64) set.dev_noff = 1;
+    if (opt & 128) set.dev_over = 1;
+    if (set.dev_type == DEV_PNG) {
         // As pixmill sets it up for -dpng.
-        dev_noflip = 1;
-        dev_nosquash = 1;
-        dev_flip = 0;
-        dev_wide = 0;
+        set.dev_noflip = 1;
+        set.dev_nosquash = 1;
+        set.dev_flip = 0;
+        set.dev_wide = 0;
     }
     printer_bytes.clear();
-    FILE *volatile inf = nullptr;
-    if (setjmp(fz_exit_jmp) == 0) {
-        fz_exit_armed = 1;
+    FILE *inf = nullptr;
+    try {
         inf = std::fopen("out.dvi", "rb");
         if (!inf) std::abort();
-        if (dev_type == DEV_WP) {
-            std::snprintf(outbitname, sizeof outbitname, "%s", "pic.eps");
-        } else if (dev_type == DEV_PNG) {
-            std::snprintf(outbitname, sizeof outbitname, "%s", "out.png");
-            open_outbit(outbitname);
+        if (set.dev_type == DEV_WP) {
+            std::snprintf(set.outbitname, sizeof set.outbitname, "%s", "pic.eps");
+        } else if (set.dev_type == DEV_PNG) {
+            std::snprintf(set.outbitname, sizeof set.outbitname, "%s", "out.png");
+            open_outbit(set.outbitname);
         } else {
             out_to_memory(&printer_bytes);
         }
         draw_file(inf);
         close_output();
+    } catch (const pix_failure &) {
+        // As pixmill's main: the output of a failed run is not kept.
+        abandon_output();
     }
-    fz_exit_armed = 0;
-    // After a fatal stop: close what it left open, quietly.
-    if (setjmp(fz_exit_jmp) == 0) {
-        fz_exit_armed = 1;
-        close_output();
-    }
-    fz_exit_armed = 0;
     out_to_memory(nullptr);
     if (inf) std::fclose(inf);
     pix_reset();

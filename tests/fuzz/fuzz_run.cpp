@@ -9,6 +9,9 @@
 #include "console/scriptbuf.h"
 #include "graphics/graphics.h"
 #include "interp/driver.h"
+#include "interp/eval.h"
+#include "interp/vars.h"
+#include "text/boxes.h"
 #include "tests/fuzz/fuzz_common.h"
 
 // A run that goes on for more than 0.3 s of processor time is stopped
@@ -35,9 +38,8 @@ static void arm_cpu_limit(int ms) {
 
 int fz_run_script(const char *name) {
     // What a fresh process would start with.
-    qov_reset_run();
+    dr_reset_run();
     noscreenio = 1;
-    text_free();
     text_load(name);
     fz_rewind_answers();
     int ok = 1;
@@ -52,11 +54,13 @@ int fz_run_script(const char *name) {
             g_close();
         } catch (const qov_abort_exit &) {
         }
+        free_pcode();
+        dr_init();
     }
     arm_cpu_limit(0);
+    abort_flag = 0;
     // Nothing of this run stays behind (a leak checker at exit would
     // report what only the next run frees).
-    qov_reset_run();
-    text_free();
+    dr_reset_run();
     return ok;
 }

@@ -3,12 +3,14 @@
 // drawing must be; plus the byte-level rules of each stream.
 #include "tests/printer/pixfile.h"
 
+#include "printer/failure.h"
 #include "printer/fill.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -31,7 +33,7 @@ pcfile picture() {
 
 void settings(int type) {
     dev_reset();
-    dev_type = type;
+    dev_set().dev_type = type;
 }
 
 // --- decoders -------------------------------------------------------------
@@ -155,10 +157,10 @@ TEST(Devices, LaserJetPageDecodesToTheRasterWithAndWithoutCompression) {
     for (int mode = 0; mode < 3; mode++) {   // run pairs, -old, -compress
         int old = mode == 1;
         settings(DEV_LASERJET);
-        dev_hires = 1;
-        dev_noflip = 1;
-        dev_hpplus = !old;
-        bmp_compress = mode == 2;
+        dev_set().dev_hires = 1;
+        dev_set().dev_noflip = 1;
+        dev_set().dev_hpplus = !old;
+        dev_set().bmp_compress = mode == 2;
         bitmap *b = pc_draw(picture());
         ASSERT_NE(b, nullptr);
         page want = raster_page(b, b->nx, b->ny);
@@ -190,8 +192,8 @@ TEST(Devices, LaserJetRowRules) {
     EXPECT_EQ(str.substr(0, 19), "\033E\033*t150R\033*b1M\033*r1A");
     EXPECT_EQ(str.substr(19, 7), "\033*b2W\x63\xff");
     EXPECT_EQ(str.substr(26), "\033*b0W\033*b0W\033*b0W\033*rB\f");
-    dev_hpplus = 0;
-    dev_noff = 1;
+    dev_set().dev_hpplus = 0;
+    dev_set().dev_noff = 1;
     s = pc_print(b);
     str.assign(s.begin(), s.end());
     EXPECT_EQ(str.substr(0, 15), "\033*t150R\033*r1A\033*b");
@@ -201,7 +203,6 @@ TEST(Devices, LaserJetRowRules) {
     // Long runs are cut at 251 bytes.
     unsigned char in[600], out[1200];
     std::fill(in, in + 600, 0);
-    dev_init_rev();
     EXPECT_EQ(dev_runpairs(in, 600, rev, out), 6);
     EXPECT_EQ(out[0], 250);
     EXPECT_EQ(out[2], 250);
@@ -212,7 +213,7 @@ TEST(Devices, LaserJetRowRules) {
 TEST(Devices, EpsonBandsDecodeToTheRaster) {
     for (int hires = 0; hires <= 1; hires++) {
         settings(DEV_EPSON);
-        dev_hires = hires;
+        dev_set().dev_hires = hires;
         bitmap *b = pc_draw(picture());
         ASSERT_NE(b, nullptr);
         int ff;
@@ -239,13 +240,13 @@ TEST(Devices, EpsonBandsDecodeToTheRaster) {
 
 TEST(Devices, EpsonShortRasterIsOneBand) {
     settings(DEV_EPSON);
-    dev_noff = 1;
+    dev_set().dev_noff = 1;
     bitmap *b = bmp_open(16, 7, 0, 0);
     bmp_paintrange(b, 7, 0, 3);   // the top row (ny)
     bmp_paintrange(b, 0, 2, 2);
     std::vector<unsigned char> s = pc_print(b);
     EXPECT_EQ(std::string(s.begin(), s.end()), std::string("\033L\x04\x00\x80\x80\x81\x80\r\033J\x18", 12));
-    dev_hires = 1;
+    dev_set().dev_hires = 1;
     s = pc_print(b);
     // 24 pins: rows 0-7 in each column's third byte; 12 bytes left after the
     // trailing zeros give 12 / 3 + 1 = 5 columns.
@@ -258,7 +259,7 @@ TEST(Devices, EpsonShortRasterIsOneBand) {
 
 TEST(Devices, PaintJetPlanesCarryTheColours) {
     settings(DEV_PAINTJET);
-    dev_over = 1;
+    dev_set().dev_over = 1;
     bitmap *b = pc_draw(picture());
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->iscolor);
@@ -281,9 +282,9 @@ TEST(Devices, PaintJetPlanesCarryTheColours) {
 
 TEST(Devices, PngShowsThePageInColourAtFullSize) {
     settings(DEV_PNG);
-    dev_noflip = dev_nosquash = 1;
+    dev_set().dev_noflip = dev_set().dev_nosquash = 1;
     std::string name = std::string(testing::TempDir()) + "/pix_test.png";
-    std::snprintf(outbitname, sizeof outbitname, "%s", name.c_str());
+    std::snprintf(dev_set().outbitname, sizeof dev_set().outbitname, "%s", name.c_str());
     pcfile f = picture();
     bitmap *b = pc_draw(f);
     ASSERT_NE(b, nullptr);
@@ -318,7 +319,7 @@ TEST(Devices, TiffPreviewHoldsTheRaster) {
     ASSERT_NE(e, nullptr);
     std::fputs("%!PS-Adobe-3.0 EPSF-3.0\n", e);
     std::fclose(e);
-    std::snprintf(outbitname, sizeof outbitname, "%s.x", base.c_str());
+    std::snprintf(dev_set().outbitname, sizeof dev_set().outbitname, "%s.x", base.c_str());
     bitmap *b = pc_draw(picture());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->nx, 200);
@@ -372,8 +373,8 @@ TEST(Fitting, PagesOnTheLaserJet) {
     };
     for (auto c : cases) {
         settings(DEV_LASERJET);
-        dev_noflip = c.noflip;
-        dev_nosquash = c.nosquash;
+        dev_set().dev_noflip = c.noflip;
+        dev_set().dev_nosquash = c.nosquash;
         testing::internal::CaptureStdout();
         pcfile f;
         f.size(c.w, c.h);
@@ -390,7 +391,7 @@ TEST(Fitting, PagesOnTheLaserJet) {
 
 TEST(Reader, LineWidthAndDashUnitInDots) {
     settings(DEV_LASERJET);
-    dev_hires = 1;
+    dev_set().dev_hires = 1;
     pcfile f;
     f.size(10, 10).lwidth(0.1f).dashlen(0.001f).lstyle(0xA000001Cu);   // on, off, on
     bitmap *b = pc_draw(f);
@@ -439,34 +440,44 @@ TEST(Reader, BadRecordsAreReportedAndSurvived) {
     }
 }
 
-TEST(Reader, FilesWithoutAPageEndTheProgram) {
+// The run fails with status 1, back to the caller (pixmill's main).
+static int failed_status(const std::function<void()> &run) {
+    testing::internal::CaptureStdout();
+    int status = 0;
+    try {
+        run();
+    } catch (const pix_failure &f) {
+        status = f.status;
+    }
+    testing::internal::GetCapturedStdout();
+    pix_reset();
+    return status;
+}
+
+TEST(Reader, FilesWithoutAPageFailTheRun) {
     settings(DEV_LASERJET);
-    EXPECT_EXIT(
-        {
-            pcfile f;
-            FILE *m = std::tmpfile();
-            draw_file(m);
-        },
-        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(failed_status([] {
+                  FILE *m = std::tmpfile();
+                  draw_file(m);
+              }),
+              1);
     for (float w : {0.0f, -3.0f, (float)NAN, (float)INFINITY}) {
-        EXPECT_EXIT(
-            {
-                pcfile f;
-                f.size(w, 5);
-                pc_draw(f);
-            },
-            testing::ExitedWithCode(1), "")
+        EXPECT_EQ(failed_status([w] {
+                      pcfile f;
+                      f.size(w, 5);
+                      pc_draw(f);
+                  }),
+                  1)
             << w;
     }
     // A page that is not clamped to the paper may be too large for a raster.
-    dev_nosquash = 1;
-    EXPECT_EXIT(
-        {
-            pcfile f;
-            f.size(1e30f, 5);
-            pc_draw(f);
-        },
-        testing::ExitedWithCode(1), "");
+    dev_set().dev_nosquash = 1;
+    EXPECT_EQ(failed_status([] {
+                  pcfile f;
+                  f.size(1e30f, 5);
+                  pc_draw(f);
+              }),
+              1);
 }
 
 // A direct-mode Bezier (after a dline, so the path buffer is empty) starts at

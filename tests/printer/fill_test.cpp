@@ -146,12 +146,11 @@ TEST(Clip, RegionKeepsPaintInsideUntilRestored) {
 
 TEST(Clip, IgnoredWithNoclip) {
     bitmap *b = bmp_open(100, 100, 0, 0);
-    bmp_noclip = 1;
+    b->noclip = 1;
     bmp_newpath(b);
     polygon(b, {{20, 20}, {60, 20}, {60, 60}, {20, 60}});
     bmp_clip(b);
     bmp_line(b, 0, 40, 99, 40);
-    bmp_noclip = 0;
     EXPECT_EQ(runs(b, 40), "0-99");
     bmp_close(b);
 }

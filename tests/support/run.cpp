@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "base/options.h"
 #include "interp/driver.h"
+#include "interp/eval.h"
+#include "interp/vars.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +117,6 @@ bool test_scratch::enter() {
 bool test_scratch::leave() { return chdir(home.c_str()) == 0; }
 
 void test_fresh_interp() {
-    qov_reset_run();
+    dr_reset_run();
     noscreenio = 1;
-    this_line = last_line = 1;
 }

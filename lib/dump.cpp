@@ -1,6 +1,7 @@
-// dvidump: print a path-code file one record per line: the code, its name and
-// its operands. Unknown codes are flagged and reading goes on with the next
-// cell as a code, as the printer programs do.
+// dump.cpp: dvidump's command line: print a path-code file one record per
+// line: the code, its name and its operands. Unknown codes are flagged and
+// reading goes on with the next cell as a code, as the printer programs do.
+#include "lib/qov.h"
 #include "pathcode/pathcode.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ static void usage() {
                 "             2 file holds unknown codes or ends inside a record\n");
 }
 
-int main(int argc, char **argv) {
+int qov::dvidump(int argc, char **argv) {
     bool old = false;
     const char *name = nullptr;
     for (int i = 1; i < argc; i++) {

@@ -1,4 +1,5 @@
-// epftiff: TIFF preview for path-code files of the earlier revision.
+// command.cpp: epftiff's command line: TIFF preview for path-code files of
+// the earlier revision.
 //
 // Reads out.dvi, draws it into a 200 x 200 raster and writes NAME.epf: the
 // EPS file NAME.eps with the raster joined as a TIFF preview.
@@ -6,12 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "epftiff/command.h"
 #include "epftiff/etiff.h"
 #include "printer/epf.h"
 #include "platform/outfile.h"
 
-int main(int argc, char **argv) {
-    FILE *in = std::fopen("out.dvi", "rb");
+int et_command(const char *dvi, int argc, char **argv) {
+    et_reset();
+    FILE *in = std::fopen(dvi, "rb");
     if (!in) {
         std::printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
         return 1;

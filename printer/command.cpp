@@ -1,11 +1,14 @@
-// pixmill: rasterise out.dvi for a printer, the screen or a preview file.
+// command.cpp: pixmill's command line: rasterise out.dvi for a printer, the
+// screen or a preview file.
 //
 // pixmill reads the path-code file out.dvi of the current folder, draws it
 // into a raster sized for the chosen device and sends the raster to an
 // Epson or HP printer (the printer port or a file), shows it in a window,
 // adds it as a TIFF preview to an EPS file, or writes it as a PNG picture.
+#include "printer/command.h"
 #include "printer/devices.h"
 #include "printer/epf.h"
+#include "printer/failure.h"
 #include "printer/picture.h"
 #include "printer/reader.h"
 #include "printer/vector.h"
@@ -61,18 +64,31 @@ static void out_of_memory(void) {
     pix_abort("\nMemory allocation failure: not enough memory for the picture \n");
 }
 
-int main(int argc, char **argv) {
-    std::set_new_handler(out_of_memory);
+static int pixmill(const char *dvi, int argc, char **argv) {
+    dev_reset();
+    pix_reset();
+    dev_settings &set = dev_set();
     if (!inst_init(argc > 0 ? argv[0] : "")) std::printf("Unable to locate files AGRV[0] wrong");
     if (argc < 2) {
         usage();
         return 0;
     }
-    FILE *inf = std::fopen("out.dvi", "rb");
+    FILE *inf = std::fopen(dvi, "rb");
     if (!inf) pix_abort("Unable to open OUT.DVI for input, run DVIQOV first\n");
+    // Closed on every way out (a caller may run many pages in one process).
+    struct closer {
+        FILE *&f;
+        ~closer() {
+            if (f) std::fclose(f);
+        }
+    } close_at_end{inf};
+    auto close_in = [&inf] {
+        std::fclose(inf);
+        inf = nullptr;
+    };
     // The picture is never written over its input.
     of_note_input(fileno(inf));
-    dev_hpplus = 1;
+    set.dev_hpplus = 1;
     int named = 0;
     int vec_kind = 0;  // -deps / -dsvg: vector picture instead of a raster device
     int pdf = 0;       // -dpdf
@@ -82,31 +98,31 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         for (char &c : a) c = (char)std::tolower((unsigned char)c);
-        if (has_prefix(a, "/o")) dev_hpplus = 0;
-        else if (has_prefix(a, "/h")) dev_hires = 1;
-        else if (has_prefix(a, "-ol")) dev_hpplus = 0;
-        else if (has_prefix(a, "-ov")) dev_over = 1;
-        else if (has_prefix(a, "-me")) dev_lowmem = 0;
-        else if (has_prefix(a, "-co")) bmp_compress = 1;
-        else if (has_prefix(a, "-lo")) dev_low = 1;
-        else if (has_prefix(a, "-h")) dev_hires = 1;
-        else if (has_prefix(a, "-nosq")) dev_nosquash = 1;
-        else if (has_prefix(a, "-wi")) dev_wide = 1;
-        else if (has_prefix(a, "-noff")) dev_noff = 1;
-        else if (has_prefix(a, "-nocl")) dev_noclip = 1;
-        else if (has_prefix(a, "-n")) dev_noflip = 1;
-        else if (has_prefix(a, "-fl")) dev_flip = 1;
-        else if (has_prefix(a, "-deb")) gdebug = 1;
-        else if (has_prefix(a, "-dwp")) dev_type = DEV_WP;
+        if (has_prefix(a, "/o")) set.dev_hpplus = 0;
+        else if (has_prefix(a, "/h")) set.dev_hires = 1;
+        else if (has_prefix(a, "-ol")) set.dev_hpplus = 0;
+        else if (has_prefix(a, "-ov")) set.dev_over = 1;
+        else if (has_prefix(a, "-me")) set.dev_lowmem = 0;
+        else if (has_prefix(a, "-co")) set.bmp_compress = 1;
+        else if (has_prefix(a, "-lo")) set.dev_low = 1;
+        else if (has_prefix(a, "-h")) set.dev_hires = 1;
+        else if (has_prefix(a, "-nosq")) set.dev_nosquash = 1;
+        else if (has_prefix(a, "-wi")) set.dev_wide = 1;
+        else if (has_prefix(a, "-noff")) set.dev_noff = 1;
+        else if (has_prefix(a, "-nocl")) set.dev_noclip = 1;
+        else if (has_prefix(a, "-n")) set.dev_noflip = 1;
+        else if (has_prefix(a, "-fl")) set.dev_flip = 1;
+        else if (has_prefix(a, "-deb")) set.gdebug = 1;
+        else if (has_prefix(a, "-dwp")) set.dev_type = DEV_WP;
         // -deps is EPS, but -depso... (as in -depson) stays the Epson.
-        else if (has_prefix(a, "-deps") && !has_prefix(a, "-depso")) dev_type = DEV_NONE, vec_kind = VEC_EPS;
-        else if (has_prefix(a, "-dsvg")) dev_type = DEV_NONE, vec_kind = VEC_SVG;
-        else if (has_prefix(a, "-dep")) dev_type = DEV_EPSON;
-        else if (has_prefix(a, "-dl")) dev_type = DEV_LASERJET;
-        else if (has_prefix(a, "-dv")) dev_type = DEV_SCREEN;
-        else if (has_prefix(a, "-dpdf")) dev_type = DEV_NONE, pdf = 1;
-        else if (has_prefix(a, "-dpng")) dev_type = DEV_PNG;
-        else if (has_prefix(a, "-dp")) dev_type = DEV_PAINTJET;
+        else if (has_prefix(a, "-deps") && !has_prefix(a, "-depso")) set.dev_type = DEV_NONE, vec_kind = VEC_EPS;
+        else if (has_prefix(a, "-dsvg")) set.dev_type = DEV_NONE, vec_kind = VEC_SVG;
+        else if (has_prefix(a, "-dep")) set.dev_type = DEV_EPSON;
+        else if (has_prefix(a, "-dl")) set.dev_type = DEV_LASERJET;
+        else if (has_prefix(a, "-dv")) set.dev_type = DEV_SCREEN;
+        else if (has_prefix(a, "-dpdf")) set.dev_type = DEV_NONE, pdf = 1;
+        else if (has_prefix(a, "-dpng")) set.dev_type = DEV_PNG;
+        else if (has_prefix(a, "-dp")) set.dev_type = DEV_PAINTJET;
         else if (has_prefix(a, "-ra")) raster = 1;
         else if (has_prefix(a, "-tr")) transparent = 1;
         else if (has_prefix(a, "-wa")) watch = 1;
@@ -127,11 +143,11 @@ int main(int argc, char **argv) {
                 usage();
                 return 1;
             }
-            if (std::strlen(argv[i + 1]) >= sizeof outbitname) {
-                std::printf("The file name after {%s} is longer than %d bytes \n", argv[i], (int)sizeof outbitname - 1);
+            if (std::strlen(argv[i + 1]) >= sizeof set.outbitname) {
+                std::printf("The file name after {%s} is longer than %d bytes \n", argv[i], (int)sizeof set.outbitname - 1);
                 return 1;
             }
-            std::snprintf(outbitname, sizeof outbitname, "%s", argv[++i]);
+            std::snprintf(set.outbitname, sizeof set.outbitname, "%s", argv[++i]);
             named = 1;
         } else {
             std::printf("Unrecognised qualifier, {%s} \n", argv[i]);
@@ -139,26 +155,26 @@ int main(int argc, char **argv) {
             return 0;
         }
     }
-    if (dev_type == DEV_NONE && !vec_kind && !pdf) {
+    if (set.dev_type == DEV_NONE && !vec_kind && !pdf) {
         usage();
         return 0;
     }
-    if (dev_type == DEV_WP && std::strcmp(outbitname, "out.dvi") == 0) {
+    if (set.dev_type == DEV_WP && std::strcmp(set.outbitname, "out.dvi") == 0) {
         std::printf("Must specify name of .eps file to add tiff too.\n");
         return 0;
     }
-    if (dev_type == DEV_PNG) {
+    if (set.dev_type == DEV_PNG) {
         // The picture at full size and upright.
-        if (!named) std::snprintf(outbitname, sizeof outbitname, "%s", "out.png");
-        dev_noflip = 1;
-        dev_nosquash = 1;
-        dev_flip = 0;
-        dev_wide = 0;
+        if (!named) std::snprintf(set.outbitname, sizeof set.outbitname, "%s", "out.png");
+        set.dev_noflip = 1;
+        set.dev_nosquash = 1;
+        set.dev_flip = 0;
+        set.dev_wide = 0;
     }
     // The name that will be written: for the preview the .epf name.
-    char written[sizeof outbitname + 8];
-    if (dev_type == DEV_WP) epf_change_ext(outbitname, ".epf", written, sizeof written);
-    else std::snprintf(written, sizeof written, "%s", outbitname);
+    char written[sizeof set.outbitname + 8];
+    if (set.dev_type == DEV_WP) epf_change_ext(set.outbitname, ".epf", written, sizeof written);
+    else std::snprintf(written, sizeof written, "%s", set.outbitname);
     std::string lower = written;
     for (char &c : lower) c = (char)std::tolower((unsigned char)c);
     if (lower.find(".qov") != std::string::npos) {
@@ -166,30 +182,44 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (pdf) {
-        std::fclose(inf);
-        return pic_pdf("out.dvi", outbitname);
+        close_in();
+        return pic_pdf(dvi, set.outbitname);
     }
-    if (dev_type == DEV_NONE) {
-        std::fclose(inf);
-        return vec_run("out.dvi", outbitname, vec_kind);
+    if (set.dev_type == DEV_NONE) {
+        close_in();
+        return vec_run(dvi, set.outbitname, vec_kind);
     }
-    if (dev_type == DEV_PNG && !raster) {
-        std::fclose(inf);
-        return pic_png("out.dvi", outbitname, dpi ? dpi : dev_hires ? PIC_DPI_HIRES : PIC_DPI, transparent);
+    if (set.dev_type == DEV_PNG && !raster) {
+        close_in();
+        return pic_png(dvi, set.outbitname, dpi ? dpi : set.dev_hires ? PIC_DPI_HIRES : PIC_DPI, transparent);
     }
-    if (dev_type == DEV_SCREEN && !raster && !outbitname[0]) {
-        std::fclose(inf);
-        return pic_window("out.dvi", watch);
+    if (set.dev_type == DEV_SCREEN && !raster && !set.outbitname[0]) {
+        close_in();
+        return pic_window(dvi, watch);
     }
-    if (dev_type == DEV_WP) {
+    if (set.dev_type == DEV_WP) {
         // The .epf writer opens (and names) its file itself.
         std::printf("Writing output to file {%s} \n", written);
-    } else if (dev_type != DEV_SCREEN || outbitname[0]) {
-        open_outbit(outbitname);
+    } else if (set.dev_type != DEV_SCREEN || set.outbitname[0]) {
+        open_outbit(set.outbitname);
     }
     draw_file(inf);
-    std::fclose(inf);
+    close_in();
     close_output();
     std::fflush(stdout);
     return 0;
+}
+
+// Every failure below comes back here as its status (the message is out).
+int pix_command(const char *dvi, int argc, char **argv) {
+    std::new_handler before = std::set_new_handler(out_of_memory);
+    int status;
+    try {
+        status = pixmill(dvi, argc, argv);
+    } catch (const pix_failure &f) {
+        abandon_output();
+        status = f.status;
+    }
+    std::set_new_handler(before);
+    return status;
 }

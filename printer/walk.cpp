@@ -1,0 +1,83 @@
+// walk.cpp: the walk over the records of a path-code file.
+#include "printer/walk.h"
+
+#include <cstring>
+
+void pc_walk_start(pc_walk *w, FILE *f) {
+    pc_reader_init(&w->in, f);
+    w->file_end = 0;
+    w->cells = 0;
+    w->said_early = 0;
+    w->stop = 0;
+}
+
+[[gnu::noinline]] static int32_t cell_refill(pc_walk *w) {
+    unsigned char c[4];
+    if (w->file_end || !pc_reader_cell(&w->in, c)) {
+        w->file_end = 1;
+        return 0;
+    }
+    w->cells++;
+    return pc_get_int(c);
+}
+
+// Cells are taken straight from the block while it holds whole ones; 0 at
+// the end of the file.
+static inline int32_t cell(pc_walk *w) {
+    if (w->in.len - w->in.at >= 4 && !w->file_end) {
+        const unsigned char *p = w->in.buf + w->in.at;
+        w->in.at += 4;
+        w->cells++;
+        return pc_get_int(p);
+    }
+    return cell_refill(w);
+}
+
+void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
+    w->stop = 0;
+    while (!w->file_end && !w->stop) {
+        long first = w->cells;
+        int32_t v = cell(w);
+        if (w->file_end) break;
+        int code = (int16_t)(v & 0xffff);
+        const pc_record_info *info = pc_info(code);
+        if (!info) {
+            std::printf("Error in PATH codes in .DVI file %d\n", code);
+            if (t.fault) t.fault();
+            continue;
+        }
+        // Nothing can be drawn before the page exists.
+        if (t.has_page && code != PC_NULL && code != PC_SIZE && !t.has_page()) {
+            if (!w->said_early) {
+                std::printf("Error in .DVI file: record %d before the size record, ignored \n", code);
+                if (t.fault) t.fault();
+            }
+            w->said_early = 1;
+            for (const char *o = info->ops; *o; o++) cell(w);
+            continue;
+        }
+        // Operands first: a record cut short by the end of the file is not
+        // drawn.
+        pc_rec r;
+        r.code = code;
+        r.first_cell = first;
+        r.nread = 0;
+        int nf = 0, ni = 0;
+        for (const char *o = info->ops; *o; o++) {
+            uint32_t u = (uint32_t)cell(w);
+            if (!w->file_end) r.nread++;
+            if (*o == 'f') std::memcpy(&r.f[nf++], &u, 4);
+            else r.iv[ni++] = (int32_t)u;
+        }
+        for (; nf < 6; nf++) r.f[nf] = 0;
+        for (; ni < 4; ni++) r.iv[ni] = 0;
+        if (w->file_end) {
+            if (t.cut) t.cut(r);
+            std::printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
+            if (t.fault) t.fault();
+            break;
+        }
+        if (t.before) t.before(r);
+        if (t.on[code]) t.on[code](r);
+    }
+}

@@ -1,0 +1,59 @@
+// walk.h: the one walk over the records of a path-code file, shared by the
+// raster reader (reader.cpp), the vector writers (vector.cpp) and the cairo
+// renderer (render.cpp). The walk reads each record whole, operands first,
+// and hands it to the client's entry for its code; what a record means is
+// the client's. The walk itself reports what is wrong with the file, with
+// the same words for every client:
+//   an unknown code          "Error in PATH codes in .DVI file N" (the next
+//                            cell is read as a code)
+//   drawing before the page  "Error in .DVI file: record N before the size
+//                            record, ignored" (once; operands skipped)
+//   a record cut short       "The .DVI file ends inside a record (code N),
+//                            it is not drawn" (the walk ends)
+#pragma once
+
+#include "pathcode/pathcode.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// One record as read: float and integer operands in file order.
+struct pc_rec {
+    int code;
+    float f[6];
+    int32_t iv[4];
+    int nread;          // operand cells read (all of them unless cut short)
+    long first_cell;    // cells read before the record's code cell
+};
+
+// A client's entries; any may be null.
+struct pc_walk_table {
+    // 1 once the page exists (its size record was read): until then,
+    // records other than null and size are reported and skipped. Null: the
+    // client takes every record itself.
+    int (*has_page)(void);
+    // The walk printed a message about the file (the vector writers count
+    // them as faults).
+    void (*fault)(void);
+    // A record cut short by the end of the file, just before it is reported.
+    void (*cut)(const pc_rec &r);
+    // Every whole record, before its code's entry.
+    void (*before)(const pc_rec &r);
+    // One entry per code.
+    void (*on[PC_LAST + 1])(const pc_rec &r);
+};
+
+// The walk's state: the file in blocks and where it is.
+struct pc_walk {
+    pc_reader in;
+    int file_end;       // a read ran into the end of the file
+    long cells;         // cells read so far
+    int said_early;     // the record before the page was reported
+    int stop;           // set by an entry: the walk ends after this record
+};
+
+// Start a walk over f (nullptr: an empty walk).
+void pc_walk_start(pc_walk *w, FILE *f);
+// Walk on until the end of the file, a record cut short, or an entry that
+// sets w->stop; a later call goes on from there.
+void pc_walk_run(pc_walk *w, const pc_walk_table &t);
