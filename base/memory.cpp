@@ -10,9 +10,6 @@
 #include "base/hooks.h"
 #include "base/message.h"
 
-void *save_memory = nullptr;
-char errqov[200];
-
 enum { MEM_TAG = 1234, MEM_HEAD = 8, MEM_BIG = 40000, MEM_RESERVE = 1000 };
 
 // Most bytes held through this allocator at any time. A hostile script or
@@ -25,10 +22,14 @@ struct mem_head {
     int32_t size;  // gross size, header included
 };
 
-// Allocator state: bytes held, and the refusal limit used by the tests.
+// Allocator state: bytes held, the refusal limit used by the tests, the
+// reserve that a fatal stop releases first, and the buffer its fatal
+// messages are formatted in.
 static struct {
     long in_use;
     long limit;
+    void *save_memory;
+    char errqov[200];
 } mem;
 
 // When the heap is short, the layers above give back what they can spare
@@ -39,16 +40,17 @@ static void release_memory(void) {
 
 void mem_test_limit(long limit) { mem.limit = limit; }
 long mem_in_use(void) { return mem.in_use; }
+int mem_reserve_held(void) { return mem.save_memory != nullptr; }
 
 void init_memory(void) {
-    if (save_memory != nullptr) return;
-    save_memory = std::malloc(MEM_RESERVE);
-    if (save_memory == nullptr) qov_abort("Not able to alocate save memory\n");
+    if (mem.save_memory != nullptr) return;
+    mem.save_memory = std::malloc(MEM_RESERVE);
+    if (mem.save_memory == nullptr) qov_abort("Not able to alocate save memory\n");
 }
 
 void free_savemem(void) {
-    std::free(save_memory);
-    save_memory = nullptr;
+    std::free(mem.save_memory);
+    mem.save_memory = nullptr;
 }
 
 // One request of `gross` bytes from the system heap, or nullptr.
@@ -68,8 +70,8 @@ static void *finish(void *raw, long gross) {
 
 void *myalloc(long size) {
     if (size == 0) {
-        std::snprintf(errqov, sizeof errqov, " error, attempt to allocate ZERO memory \n");
-        qov_abort(errqov);
+        std::snprintf(mem.errqov, sizeof mem.errqov, " error, attempt to allocate ZERO memory \n");
+        qov_abort(mem.errqov);
     }
     if (size > MEM_BIG) gprint(" allocating a lot of memory %ld \n", size);
     long gross = size + MEM_HEAD;
@@ -80,8 +82,8 @@ void *myalloc(long size) {
     }
     if (raw == nullptr) {
         free_savemem();
-        std::snprintf(errqov, sizeof errqov, "\n Memory allocation failure (size %ld)  \n", size);
-        qov_abort(errqov);
+        std::snprintf(mem.errqov, sizeof mem.errqov, "\n Memory allocation failure (size %ld)  \n", size);
+        qov_abort(mem.errqov);
     }
     return finish(raw, gross);
 }
@@ -89,8 +91,8 @@ void *myalloc(long size) {
 void *myallocz(long size) {
     if (size == 0) {
         free_savemem();
-        std::snprintf(errqov, sizeof errqov, " zerror, attempt to allocate ZERO memory \n");
-        qov_abort(errqov);
+        std::snprintf(mem.errqov, sizeof mem.errqov, " zerror, attempt to allocate ZERO memory \n");
+        qov_abort(mem.errqov);
     }
     if (size > MEM_BIG) gprint("(z) allocating a lot of memory %ld \n", size);
     long gross = size + MEM_HEAD;
@@ -101,8 +103,8 @@ void *myallocz(long size) {
     }
     if (raw == nullptr) {
         free_savemem();
-        std::snprintf(errqov, sizeof errqov, "\n\n (z) Memory allocation failure %ld  \n\n", size);
-        qov_abort(errqov);
+        std::snprintf(mem.errqov, sizeof mem.errqov, "\n\n (z) Memory allocation failure %ld  \n\n", size);
+        qov_abort(mem.errqov);
     }
     return finish(raw, gross);
 }
@@ -119,9 +121,9 @@ void myfrees(void *p, const char *name) {
     mem_head h;
     std::memcpy(&h, raw, sizeof h);
     if (h.tag != MEM_TAG) {
-        std::snprintf(errqov, sizeof errqov, "Free memory (%s) not mine %ld  %ld \n", name, (long)h.tag,
+        std::snprintf(mem.errqov, sizeof mem.errqov, "Free memory (%s) not mine %ld  %ld \n", name, (long)h.tag,
                       (long)h.size);
-        qov_abort(errqov);
+        qov_abort(mem.errqov);
     }
     mem.in_use -= h.size;
     // Clear the tag so that a second release of the same block is caught.

@@ -6,8 +6,8 @@
 // hostile input ends with a message instead of exhausting the machine.
 #pragma once
 
-extern void *save_memory;   // reserve released just before a fatal stop
-extern char errqov[200];    // fatal messages are formatted here
+// 1 while the reserve released just before a fatal stop is held.
+int mem_reserve_held(void);
 
 void init_memory(void);
 void free_savemem(void);

@@ -16,44 +16,57 @@
 #include "base/options.h"
 #include "platform/term.h"
 
-char **etxt = nullptr;
-int netxt = 0;
-int gprint_cr = 0;
-int this_line = 0;
-int last_line = 0;
-int ngerror = 0;
-int qov_abort_throws = 0;
-int qov_abort_discard = 0;
-
 base_hooks_t base_hooks = {};
 
 enum { ETXT_ALLOC = 70, ETXT_KEEP = 50, MSG_MAX = 80, BUFF_MAX = 170, ECHO_MAX = 200 };
 
-// Message state: the message line being assembled, and whether qov_abort is
-// running.
+// Message state: the lines recorded, the line being assembled, the current
+// line, and how qov_abort ends.
 static struct {
-    std::string buff;  // message text until a line end arrives
-    int aborting;      // qov_abort is running
+    char **etxt;            // message lines of this run, entries 1..50
+    int netxt;              // number of recorded message lines
+    int gprint_cr;          // 1 while a message line is started but not ended
+    int this_line;          // compiled line being compiled or run
+    int last_line;          // line whose source text was echoed last
+    int ngerror;            // message lines started since compiling began
+    int qov_abort_throws;   // 0: exit, 1: throw at once, 2: throw after the last words
+    int qov_abort_discard;  // the abort key stopped the run: the picture is dropped
+    std::string buff;       // message text until a line end arrives
+    int aborting;           // qov_abort is running
 } mb;
+
+const char *etxt(int i) { return i >= 1 && i <= mb.netxt ? mb.etxt[i] : nullptr; }
+int netxt(void) { return mb.netxt; }
+int gprint_cr(void) { return mb.gprint_cr; }
+int this_line(void) { return mb.this_line; }
+void set_this_line(int line) { mb.this_line = line; }
+int last_line(void) { return mb.last_line; }
+void set_last_line(int line) { mb.last_line = line; }
+int ngerror(void) { return mb.ngerror; }
+void set_ngerror(int n) { mb.ngerror = n; }
+int qov_abort_throws(void) { return mb.qov_abort_throws; }
+void set_qov_abort_throws(int mode) { mb.qov_abort_throws = mode; }
+int qov_abort_discard(void) { return mb.qov_abort_discard; }
+void set_qov_abort_discard(int on) { mb.qov_abort_discard = on; }
 
 void gprint_send(const char *text) {
     if (mb.buff.size() + std::strlen(text) > BUFF_MAX) mb.buff.clear();
     mb.buff += text;
-    if (etxt == nullptr) etxt = (char **)myallocz((long)sizeof(char *) * ETXT_ALLOC);
+    if (mb.etxt == nullptr) mb.etxt = (char **)myallocz((long)sizeof(char *) * ETXT_ALLOC);
     size_t nl;
     while ((nl = mb.buff.find('\n')) != std::string::npos) {
         std::string one = mb.buff.substr(0, nl);
         mb.buff.erase(0, nl + 1);
-        gprint_cr = 0;
+        mb.gprint_cr = 0;
         if (base_hooks.show_message != nullptr) base_hooks.show_message(one.c_str());
         else {
             std::printf("%s\n", one.c_str());
             std::fflush(stdout);
         }
-        if (netxt < ETXT_KEEP) {
-            netxt++;
-            if (etxt[netxt] != nullptr) myfrees(etxt[netxt], "etxt");
-            etxt[netxt] = sdup(one.c_str());
+        if (mb.netxt < ETXT_KEEP) {
+            mb.netxt++;
+            if (mb.etxt[mb.netxt] != nullptr) myfrees(mb.etxt[mb.netxt], "etxt");
+            mb.etxt[mb.netxt] = sdup(one.c_str());
         }
     }
 }
@@ -85,43 +98,43 @@ void gprint(const char *format, ...) {
         size_t fl = std::strlen(format);
         if (fl > 0 && format[fl - 1] == '\n') msg[MSG_MAX - 1] = '\n';
     }
-    if (!gprint_cr) {
-        ngerror++;
-        int echo_it = this_line != last_line && !trace_on;
+    if (!mb.gprint_cr) {
+        mb.ngerror++;
+        int echo_it = mb.this_line != mb.last_line && !trace_on;
         // Set first: a message raised while the echo is recorded (the
         // allocator's notice) must not echo the line again.
-        last_line = this_line;
+        mb.last_line = mb.this_line;
         if (echo_it) {
             std::string echo = "=== ";
-            echo_cut(base_hooks.line_text != nullptr ? base_hooks.line_text(this_line) : "", &echo);
+            echo_cut(base_hooks.line_text != nullptr ? base_hooks.line_text(mb.this_line) : "", &echo);
             echo += "\n";
             gprint_send(echo.c_str());
         }
         char prefix[24];
-        std::snprintf(prefix, sizeof prefix, "%d: ", this_line);
-        gprint_cr = 1;
+        std::snprintf(prefix, sizeof prefix, "%d: ", mb.this_line);
+        mb.gprint_cr = 1;
         gprint_send(prefix);
     }
     gprint_send(msg);
 }
 
 void con_clear_record(void) {
-    if (etxt != nullptr) {
+    if (mb.etxt != nullptr) {
         for (int i = 0; i < ETXT_ALLOC; i++)
-            if (etxt[i] != nullptr) myfrees(etxt[i], "etxt");
-        myfrees(etxt, "etxt");
+            if (mb.etxt[i] != nullptr) myfrees(mb.etxt[i], "etxt");
+        myfrees(mb.etxt, "etxt");
     }
-    etxt = nullptr;
-    netxt = 0;
+    mb.etxt = nullptr;
+    mb.netxt = 0;
     mb.buff.clear();
-    gprint_cr = 0;
+    mb.gprint_cr = 0;
 }
 
 void msg_reset(void) {
     con_clear_record();
-    this_line = 0;
-    last_line = 0;
-    ngerror = 0;
+    mb.this_line = 0;
+    mb.last_line = 0;
+    mb.ngerror = 0;
 }
 
 void qov_abort_tidy(void) {
@@ -136,7 +149,7 @@ void qov_abort(const char *message) {
     }
     mb.aborting = 1;
     qov_abort_tidy();
-    if (qov_abort_throws == 1) {
+    if (mb.qov_abort_throws == 1) {
         std::printf("\n %s \nQov is aborting\n", message);
         std::fflush(stdout);
         mb.aborting = 0;
@@ -145,7 +158,7 @@ void qov_abort(const char *message) {
     if (base_hooks.abort_finish != nullptr) base_hooks.abort_finish(message);
     else std::printf("\n\n\n\n %s \nQov is aborting\n", message);
     std::fflush(stdout);
-    if (qov_abort_throws == 2) {
+    if (mb.qov_abort_throws == 2) {
         mb.aborting = 0;
         throw qov_abort_exit{message};
     }

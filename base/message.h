@@ -1,12 +1,16 @@
 // Messages of a run and the one fatal exit qov_abort.
 #pragma once
 
-extern char **etxt;       // message lines of this run, entries 1..50
-extern int netxt;         // number of recorded message lines
-extern int gprint_cr;     // 1 while a message line is started but not ended
-extern int this_line;     // compiled line being compiled or run
-extern int last_line;     // line whose source text was echoed last
-extern int ngerror;       // message lines started since compiling began
+// The message record lives in message.cpp; these read and set its fields.
+const char *etxt(int i);  // recorded message line i (1..netxt()), else null
+int netxt(void);          // number of recorded message lines (at most 50)
+int gprint_cr(void);      // 1 while a message line is started but not ended
+int this_line(void);      // compiled line being compiled or run
+void set_this_line(int line);
+int last_line(void);      // line whose source text was echoed last
+void set_last_line(int line);
+int ngerror(void);        // message lines started since compiling began
+void set_ngerror(int n);
 
 void gprint(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void gprint_send(const char *text);
@@ -29,7 +33,9 @@ void qov_abort_tidy(void);
 struct qov_abort_exit {
     const char *message;
 };
-extern int qov_abort_throws;
+int qov_abort_throws(void);
+void set_qov_abort_throws(int mode);
 // Set by the signal handlers before they call qov_abort: the picture being
 // written is given up and the older out.dvi left as it was.
-extern int qov_abort_discard;
+int qov_abort_discard(void);
+void set_qov_abort_discard(int on);

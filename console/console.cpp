@@ -253,7 +253,7 @@ static void on_fault(int sig, siginfo_t *info, void *) {
     // not put in place (its temporary file goes first, in case ending in
     // order fails too).
     of_signal_cleanup(0);
-    qov_abort_discard = 1;
+    set_qov_abort_discard(1);
     int code = info ? info->si_code : 0;
     qov_abort_tidy();
     static char msg[100];

@@ -343,7 +343,7 @@ static void pass_set(char **tk, int ntk, pcell *pcode, int *plen) {
 // passt
 // ---------------------------------------------------------------------------
 void passt(int line_number, const char *source, char **tk, int ntk, pcell *pcode, int *plen) {
-    this_line = line_number;
+    set_this_line(line_number);
     if (line_number > ps.last_line) ps.last_line = line_number;
     if (ntk < 0) ntk = 0;
 

@@ -709,7 +709,7 @@ void begin_graph(int *line, int32_t *, int *) {
     graph_start();
     int *pc = nullptr, cell = 0, ntk = 0;
     while (begin_token(&pc, &cell, line, buf, tk, &ntk, tokbuf)) {
-        this_line = *line;
+        set_this_line(*line);
         // the whole source line (LET keeps it; the tokenizer cut buf)
         std::string src;
         if (pc && *line >= 1 && *line <= ngpcode && gplen[*line] > 2) {

@@ -77,12 +77,12 @@ void run_bigfile(const char *name) {
         if (lineno == 1) li_strip_bom(&text);
         // Each line is compiled as line ngpcode + 1; messages about it quote
         // its own text.
-        this_line = ngpcode + 1;
-        last_line = -1;
+        set_this_line(ngpcode + 1);
+        set_last_line(-1);
         if (r < 0) {
             // Input without line ends has no end: nothing more is read.
             text.resize(BIG_LINE);
-            dr_note_text(this_line, text.c_str());
+            dr_note_text(this_line(), text.c_str());
             gprint("Line %d of bigfile {%s} is " LI_TOO_LONG_TEXT ", the rest of the file is not run \n",
                    lineno, name);
             dr_stop();
@@ -93,7 +93,7 @@ void run_bigfile(const char *name) {
         if (too_long) text.resize(BIG_LINE);
         size_t n = text.size();
         std::memcpy(line, text.c_str(), n + 1);
-        dr_note_text(this_line, line);
+        dr_note_text(this_line(), line);
         if (too_long)
             gprint("Line %d of bigfile {%s} is too long, cut to %d characters \n", lineno, name,
                    BIG_LINE);

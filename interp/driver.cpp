@@ -183,8 +183,8 @@ void include_file(const char *name) {
 // Compile the text in dr.xinbuff as compiled line ngpcode + 1 and store it.
 static void compile_line(void) {
     std::snprintf(dr.inbuff, sizeof dr.inbuff, "%s", dr.xinbuff);
-    this_line = ngpcode + 1;
-    note_text(this_line, dr.inbuff);
+    set_this_line(ngpcode + 1);
+    note_text(this_line(), dr.inbuff);
     if (trace_on) std::printf("Source | %s \n", dr.inbuff);
     int ntk = 0;
     if (token(dr.xinbuff, dr.tk, &ntk, dr.tkbuff) != 0) ntk = 0;
@@ -207,8 +207,8 @@ static void compile_line(void) {
 
 // Refuse a line: print why, naming file and line, and compile it as empty.
 static void refuse_line(const char *why, const char *text) {
-    this_line = ngpcode + 1;
-    note_text(this_line, text);
+    set_this_line(ngpcode + 1);
+    note_text(this_line(), text);
     gprint("%s {%s} line %d \n", why, dr_source_file(), dr_source_line());
     dr.xinbuff[0] = 0;
     compile_line();
@@ -287,7 +287,7 @@ void qov_redraw(void) {
     if (!abort_flag) {
         pass_checkmode();
         fner(STATUS_RUNNING);
-        if (ngerror > 0) {
+        if (ngerror() > 0) {
             std::printf("Abort (Y/N)  [Y] \n");
             std::fflush(stdout);
             int k = dr_watching() ? 'Y' : text_inkey();
@@ -301,7 +301,7 @@ void qov_redraw(void) {
         unsigned poll = 0;
         for (int l = 1; l <= ngpcode; l++) {
             if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
-            this_line = l;
+            set_this_line(l);
             if (trace_on) std::printf("Trace |%s\n", dr_line_text(l));
             if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);
             int cp = 0;
@@ -336,7 +336,8 @@ void qov_redraw(void) {
 
 void dr_reset_run(void) {
     qov_reset_run();
-    this_line = last_line = 1;
+    set_this_line(1);
+    set_last_line(1);
     text_free();
 }
 
@@ -517,7 +518,7 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
 // the picture drawn so far is kept, and the last line says it is
 // incomplete; after a signal the older out.dvi is left as it was.
 static void dr_abort_finish(const char *message) {
-    d_abort(!qov_abort_discard);
+    d_abort(!qov_abort_discard());
     scr_delay();
     dont_clear = 1;
     if (!noscreenio) {

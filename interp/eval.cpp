@@ -239,9 +239,10 @@ static const bool eval_hooked = (base_hooks.lines_freed = eval_forget_code, true
 
 // 1 when the block at `at` lies in the compiled line being executed.
 static int fe_in_line(const pcell *at) {
-    if (gpcode == nullptr || this_line < 1 || this_line > ngpcode || gpcode[this_line] == nullptr) return 0;
-    const pcell *lo = gpcode[this_line];
-    return at >= lo && at < lo + gplen[this_line];
+    int line = this_line();
+    if (gpcode == nullptr || line < 1 || line > ngpcode || gpcode[line] == nullptr) return 0;
+    const pcell *lo = gpcode[line];
+    return at >= lo && at < lo + gplen[line];
 }
 
 static bool fe_plain_fn(int fn) {

@@ -191,10 +191,10 @@ static int item_end(const pcell *cells, int ncells, int cp) {
 static int for_next(int for_line, pcell *cells, int ncells) {
     int idx = cell_at(cells, ncells, 1);
     int cp = item_end(cells, ncells, 2);
-    int was = this_line;
-    this_line = for_line;  // messages of the limit name the for line
+    int was = this_line();
+    set_this_line(for_line);  // messages of the limit name the for line
     double limit = exec_num(cells, ncells, &cp);
-    this_line = was;
+    set_this_line(was);
     if (!for_step(idx, limit)) {
         ex.nloop--;
         return 0;
@@ -376,7 +376,7 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
         can_fillpath = (type != nullptr && std::strstr(type, "FILLPATH") != nullptr);
         ex.init_run_done = 1;
     }
-    this_line = *line;
+    set_this_line(*line);
     int cp = 0;
     if (ncells <= 0 || cells == nullptr) {
         *end_position = 0;

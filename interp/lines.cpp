@@ -104,9 +104,9 @@ void lines_store(const pcell *cells, int plen) {
     if (n >= tl.alloc) {
         // Growing the table may report a large request; that is no fault of
         // the script and must not make the driver ask whether to give up.
-        int errors = ngerror;
+        int errors = ngerror();
         expand_pcode(n + n / 4 + 16, &gpcode_cap);
-        ngerror = errors;
+        set_ngerror(errors);
     }
     pcell *p;
     bool in_block = (size_t)plen <= PC_BLOCK / 16;

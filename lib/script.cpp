@@ -43,8 +43,8 @@ int run_loaded(const char *script, int loaded, const char *dvi) {
     } else {
         if (script) of_note_input_name(script);
         // A fatal stop ends the run as it ends dviqov, but comes back here.
-        int throws = qov_abort_throws;
-        qov_abort_throws = 2;
+        int throws = qov_abort_throws();
+        set_qov_abort_throws(2);
         try {
             qov_redraw();
             status = dr_status();
@@ -58,7 +58,7 @@ int run_loaded(const char *script, int loaded, const char *dvi) {
             }
             dr_init();
         }
-        qov_abort_throws = throws;
+        set_qov_abort_throws(throws);
     }
     free_pcode();
     sub_clear();

@@ -731,10 +731,10 @@ static void set_unicode(uint32_t cp, const char **s, int *pcode, int *len, int c
         set_markup(u.markup, pcode, len, cap);
         return;
     }
-    if (ps.reported.insert({this_line, cp}).second) {
+    if (ps.reported.insert({this_line(), cp}).second) {
         const char *file;
         int line_no;
-        dr_line_where(this_line, &file, &line_no);
+        dr_line_where(this_line(), &file, &line_no);
         gprint("No font has the character U+%04X, set as a blank {%s} line %d \n", (unsigned)cp,
                file, line_no);
     }

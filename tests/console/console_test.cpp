@@ -50,8 +50,8 @@ template <class F> int child_output(F f, std::string *out) {
 
 void fresh_run() {
     con_clear_record();
-    ngerror = 0;
-    last_line = 0;
+    set_ngerror(0);
+    set_last_line(0);
     trace_on = 0;
     noscreenio = 1;
 }
@@ -59,15 +59,15 @@ void fresh_run() {
 TEST(Messages, SourceEchoedOnceThenEachMessagePrefixed) {
     load_lines(12);
     fresh_run();
-    this_line = 12;
+    set_this_line(12);
     testing::internal::CaptureStdout();
     gprint("first {%s} \n", "a");
     gprint("second \n");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "=== line 12\n12: first {a} \n12: second \n");
-    EXPECT_EQ(ngerror, 2);
-    EXPECT_EQ(netxt, 3);
-    EXPECT_STREQ(etxt[2], "12: first {a} ");
+    EXPECT_EQ(ngerror(), 2);
+    EXPECT_EQ(netxt(), 3);
+    EXPECT_STREQ(etxt(2), "12: first {a} ");
     // No escape sequences in batch mode.
     EXPECT_EQ(out.find('\033'), std::string::npos);
 }
@@ -75,32 +75,32 @@ TEST(Messages, SourceEchoedOnceThenEachMessagePrefixed) {
 TEST(Messages, UnfinishedLineIsContinuedWithoutNewPrefix) {
     load_lines(3);
     fresh_run();
-    this_line = 3;
+    set_this_line(3);
     testing::internal::CaptureStdout();
     gprint("part one, ");
     gprint("part two\n");
     trace_on = 1;
-    this_line = 2;
+    set_this_line(2);
     gprint("traced \n");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "=== line 3\n3: part one, part two\n2: traced \n");
-    EXPECT_EQ(ngerror, 2);
+    EXPECT_EQ(ngerror(), 2);
     trace_on = 0;
 }
 
 TEST(Messages, LongTextIsCutAndRecordStopsAt50) {
     load_lines(1);
     fresh_run();
-    this_line = 1;
-    last_line = 1;
+    set_this_line(1);
+    set_last_line(1);
     testing::internal::CaptureStdout();
     gprint("%s\n", std::string(200, 'x').c_str());
     for (int i = 0; i < 60; i++) gprint("m%d\n", i);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("1: " + std::string(79, 'x') + "\n1: m0\n"), std::string::npos);
     EXPECT_NE(out.find("1: m59\n"), std::string::npos);  // displayed...
-    EXPECT_EQ(netxt, 50);                                 // ...but not recorded
-    EXPECT_STREQ(etxt[50], "1: m48");
+    EXPECT_EQ(netxt(), 50);                                 // ...but not recorded
+    EXPECT_STREQ(etxt(50), "1: m48");
     con_clear_record();
 }
 
@@ -166,7 +166,7 @@ TEST(AbortDeath, NoticeAlwaysAdviceOnlyForMemory) {
 // The fuzz targets run many inputs in one process: with qov_abort_throws set
 // a fatal stop comes back as an exception, every time.
 TEST(Abort, ThrowsInsteadOfEndingWhenAsked) {
-    qov_abort_throws = 1;
+    set_qov_abort_throws(1);
     for (int i = 0; i < 2; i++) {
         try {
             qov_abort("Loop in text macros\n");
@@ -175,7 +175,7 @@ TEST(Abort, ThrowsInsteadOfEndingWhenAsked) {
             EXPECT_STREQ(e.message, "Loop in text macros\n");
         }
     }
-    qov_abort_throws = 0;
+    set_qov_abort_throws(0);
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ class Polish : public ::testing::Test {
         return out;
     }
     std::string messages() {
-        if (gprint_cr) gprint_send("\n");
+        if (gprint_cr()) gprint_send("\n");
         std::string s;
-        for (int i = 1; i <= netxt; i++) s += std::string(etxt[i]) + "\n";
+        for (int i = 1; i <= netxt(); i++) s += std::string(etxt(i)) + "\n";
         return s;
     }
 

@@ -77,7 +77,7 @@ void fz_setup(const char *argv0) {
         close(fd);
     }
     init_memory();
-    qov_abort_throws = 1;
+    set_qov_abort_throws(1);
 }
 
 void fz_rewind_answers() { lseek(0, 0, SEEK_SET); }

@@ -61,9 +61,9 @@ class Eval : public ::testing::Test {
     }
     int raw(const char *text) { return pc_num_to_int(num(text)); }
     std::string messages() {
-        if (gprint_cr) gprint_send("\n");
+        if (gprint_cr()) gprint_send("\n");
         std::string s;
-        for (int i = 1; i <= netxt; i++) s += std::string(etxt[i]) + "\n";
+        for (int i = 1; i <= netxt(); i++) s += std::string(etxt(i)) + "\n";
         return s;
     }
 };

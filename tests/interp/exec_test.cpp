@@ -56,7 +56,7 @@ std::string run_script(const std::string &script) {
     int steps = 0;
     for (int l = 1; l <= ngpcode && steps < 200000; l++, steps++) {
         int cp = 0;
-        this_line = l;
+        set_this_line(l);
         do_pcode(&l, gpcode[l], gplen[l], &cp);
     }
     EXPECT_LT(steps, 200000) << "script did not finish";

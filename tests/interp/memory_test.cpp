@@ -82,11 +82,11 @@ TEST(MemoryDeath, ExhaustedHeapStopsWithMemoryAdvice) {
 
 TEST(Memory, ReserveIsTakenAndReleased) {
     init_memory();
-    EXPECT_NE(save_memory, nullptr);
+    EXPECT_TRUE(mem_reserve_held());
     free_savemem();
-    EXPECT_EQ(save_memory, nullptr);
+    EXPECT_FALSE(mem_reserve_held());
     init_memory();
-    EXPECT_NE(save_memory, nullptr);
+    EXPECT_TRUE(mem_reserve_held());
 }
 
 }  // namespace

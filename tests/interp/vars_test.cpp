@@ -19,9 +19,9 @@
 namespace {
 
 std::string messages() {
-    if (gprint_cr) gprint_send("\n");
+    if (gprint_cr()) gprint_send("\n");
     std::string s;
-    for (int i = 1; i <= netxt; i++) s += std::string(etxt[i]) + "\n";
+    for (int i = 1; i <= netxt(); i++) s += std::string(etxt(i)) + "\n";
     return s;
 }
 
@@ -140,7 +140,7 @@ TEST_F(Vars, TablesGrowPastOneHundredWithTheWarnings) {
     int idx = -1, t;
     for (int i = 0; i < 150; i++) var_add(("V" + std::to_string(i)).c_str(), &idx, &t);
     EXPECT_EQ(idx, 149);
-    EXPECT_EQ(netxt >= 50, true);   // one warning per name from the 92nd on
+    EXPECT_EQ(netxt() >= 50, true);   // one warning per name from the 92nd on
     EXPECT_NE(messages().find("Too many global variables "), std::string::npos);
     var_set(149, 7);
     double v;
@@ -243,7 +243,8 @@ class Script : public Vars {
             token(l.data(), tk, &ntk, buf);
             static pcell pc[PCODE_MAX];
             int plen = 0;
-            this_line = last_line = i;
+            set_this_line(i);
+            set_last_line(i);
             passt(i, src[i - 1].c_str(), tk, ntk, pc, &plen);
             lines[i].assign(pc, pc + plen);
         }
@@ -262,7 +263,8 @@ class Script : public Vars {
         ngpcode = n;
         for (int line = 1; line <= n; line++) {
             int cp = 0;
-            this_line = last_line = line;
+            set_this_line(line);
+            set_last_line(line);
             do_pcode(&line, gpcode[line], gplen[line], &cp);
         }
         gpcode = old_p;
