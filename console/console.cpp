@@ -21,21 +21,24 @@
 #include "platform/outfile.h"
 #include "platform/term.h"
 
-int abort_flag = 0;
-int iserr = 0;
-int dont_clear = 0;
-
 static const char *const FUNCTION_BAR =
     "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
 
-// Console state: the screen, and the keys
-// read ahead by the Escape poll.
+// Console state: the screen, the keys read ahead by the Escape poll, and
+// whether the abort key was seen (set from the signal handlers too).
 static struct {
     int screen_open;      // scr_open was called and scr_end not yet
     int ansi;             // the screen is a terminal: send ANSI sequences
     std::string pending;  // keys read by abort_key that were not Escape, oldest first
     long long next_poll;  // monotonic time (ns) before which abort_key does not poll
-} con = {0, 0, std::string(), 0};
+    volatile sig_atomic_t abort_flag;  // Escape or Ctrl-C seen
+    int iserr;            // bottom line shows a message
+    int dont_clear;       // aborting: leave the message line alone
+} con = {0, 0, std::string(), 0, 0, 0, 0};
+
+int abort_flag(void) { return con.abort_flag; }
+void set_abort_flag(int on) { con.abort_flag = on; }
+void set_dont_clear(int on) { con.dont_clear = on; }
 
 // Keys typed ahead during a run that are kept for the next question.
 enum { PENDING_MAX = 32 };
@@ -76,7 +79,7 @@ void scr_grey(void) { ansi("\033[0;30;47m"); }  // black on light grey
 void scr_refresh(void) {}
 int scr_getch(void) { return 0; }
 
-void con_reset(void) { abort_flag = 0; }
+void con_reset(void) { con.abort_flag = 0; }
 
 void scr_delay(void) {
     if (screen_active()) {
@@ -86,8 +89,8 @@ void scr_delay(void) {
 }
 
 void fner(const char *text) {
-    if (dont_clear || !screen_active()) return;
-    iserr = 1;
+    if (con.dont_clear || !screen_active()) return;
+    con.iserr = 1;
     if (con.ansi) {
         scr_savexy();
         ansi("\033[25;1H");
@@ -103,7 +106,7 @@ void fner(const char *text) {
 }
 
 void fner_clear(void) {
-    if (!iserr || dont_clear || !screen_active()) return;
+    if (!con.iserr || con.dont_clear || !screen_active()) return;
     if (con.ansi) {
         scr_savexy();
         ansi("\033[25;1H");
@@ -114,7 +117,7 @@ void fner_clear(void) {
         scr_restorexy();
         std::fflush(stdout);
     }
-    iserr = 0;
+    con.iserr = 0;
 }
 
 void con_message(const char *s) {
@@ -202,7 +205,7 @@ int text_inkey(void) {
 }
 
 int abort_key(void) {
-    if (abort_flag) return 1;
+    if (con.abort_flag) return 1;
     // The keyboard is asked at most every ABORT_POLL_NS: a poll costs a few
     // system calls, and the compile and run loops ask once per line. The
     // coarse clock is read without entering the kernel.
@@ -230,7 +233,7 @@ int abort_key(void) {
                 }
                 if (c2 >= 0 && con.pending.size() < PENDING_MAX) con.pending += (char)c2;
             }
-            abort_flag = 1;
+            con.abort_flag = 1;
             return 1;
         }
         if (con.pending.size() < PENDING_MAX) con.pending += (char)c;
@@ -244,7 +247,7 @@ static void on_interrupt(int) {
     static const char msg[] = "Abort key\n";
     ssize_t r = write(1, msg, sizeof msg - 1);
     (void)r;
-    abort_flag = 1;
+    con.abort_flag = 1;
 }
 
 static void on_fault(int sig, siginfo_t *info, void *) {

@@ -4,9 +4,9 @@
 
 #include "base/message.h"
 
-extern int abort_flag;    // Escape or Ctrl-C seen
-extern int iserr;         // bottom line shows a message
-extern int dont_clear;    // aborting: leave the message line alone
+int abort_flag(void);     // 1: Escape or Ctrl-C seen
+void set_abort_flag(int on);  // also safe in a signal handler
+void set_dont_clear(int on);  // 1 while aborting: leave the message line alone
 
 // A new run: the abort key not seen.
 void con_reset(void);

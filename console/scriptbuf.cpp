@@ -14,51 +14,56 @@
 #include "platform/linein.h"
 #include "platform/term.h"
 
-char **gtxt = nullptr;
-int ngtxt = 0;
-int max_ngtxt = 0;
-char input_file[1024] = "";
-int changed = 0;
-int tfx = 1, tfy = 1;
-
 // Of a line longer than the bound only its start is kept, for the message.
 enum { TOO_LONG_KEEP = 300 };
 
-// Lines of the loaded script that held a NUL byte (binary data) or were too
-// long; the driver refuses them. Kept beside gtxt, indexed the same way.
+// The script buffer: its lines, its file name, and the lines of the loaded
+// script that held a NUL byte (binary data) or were too long (the driver
+// refuses them), kept beside gtxt and indexed the same way.
 static struct {
+    char **gtxt;            // lines 1..ngtxt (owned)
+    int ngtxt;              // number of lines
+    int max_ngtxt;          // capacity in entries
+    char input_file[1024];  // name of the script file
+    int changed;
+    int tfx, tfy;
     std::string binary;  // binary[n] == 1: line n held a NUL byte; 2: it was too long
-} sb;
+} sb = {nullptr, 0, 0, "", 0, 1, 1, std::string()};
+
+int ngtxt(void) { return sb.ngtxt; }
+int max_ngtxt(void) { return sb.max_ngtxt; }
+const char *input_file(void) { return sb.input_file; }
+void set_input_file(const char *name) { std::snprintf(sb.input_file, sizeof sb.input_file, "%s", name); }
 
 void text_expand(int n) {
-    if (n <= ngtxt) n = ngtxt + 1;
+    if (n <= sb.ngtxt) n = sb.ngtxt + 1;
     char **na = (char **)myallocn(n, (long)sizeof(char *));
-    if (gtxt != nullptr) {
-        std::memcpy(na, gtxt, sizeof(char *) * (size_t)(ngtxt + 1));
-        myfrees(gtxt, "textexpand");
+    if (sb.gtxt != nullptr) {
+        std::memcpy(na, sb.gtxt, sizeof(char *) * (size_t)(sb.ngtxt + 1));
+        myfrees(sb.gtxt, "textexpand");
     }
-    gtxt = na;
-    max_ngtxt = n;
+    sb.gtxt = na;
+    sb.max_ngtxt = n;
 }
 
 void text_free(void) {
-    if (gtxt != nullptr) {
-        for (int i = 1; i <= ngtxt; i++)
-            if (gtxt[i] != nullptr) myfrees(gtxt[i], "gtxt");
-        myfrees(gtxt, "textexpand");
+    if (sb.gtxt != nullptr) {
+        for (int i = 1; i <= sb.ngtxt; i++)
+            if (sb.gtxt[i] != nullptr) myfrees(sb.gtxt[i], "gtxt");
+        myfrees(sb.gtxt, "textexpand");
     }
-    gtxt = nullptr;
-    ngtxt = max_ngtxt = 0;
+    sb.gtxt = nullptr;
+    sb.ngtxt = sb.max_ngtxt = 0;
     sb.binary.clear();
 }
 
 static void add_line(const char *s, int binary) {
-    if (gtxt == nullptr) text_expand(500);
-    ngtxt++;
-    if (ngtxt > max_ngtxt - 300 || ngtxt >= max_ngtxt) text_expand((ngtxt + 500) * 2);
-    gtxt[ngtxt] = sdup(s);
-    if ((int)sb.binary.size() <= ngtxt) sb.binary.resize((size_t)ngtxt + 1, 0);
-    sb.binary[(size_t)ngtxt] = (char)binary;
+    if (sb.gtxt == nullptr) text_expand(500);
+    sb.ngtxt++;
+    if (sb.ngtxt > sb.max_ngtxt - 300 || sb.ngtxt >= sb.max_ngtxt) text_expand((sb.ngtxt + 500) * 2);
+    sb.gtxt[sb.ngtxt] = sdup(s);
+    if ((int)sb.binary.size() <= sb.ngtxt) sb.binary.resize((size_t)sb.ngtxt + 1, 0);
+    sb.binary[(size_t)sb.ngtxt] = (char)binary;
 }
 
 int text_binary(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 1; }
@@ -67,8 +72,8 @@ int text_too_long(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.bina
 int text_load(const char *path) { return text_load_stream(path, nullptr); }
 
 int text_load_stream(const char *path, FILE *given) {
-    changed = 0;
-    std::snprintf(input_file, sizeof input_file, "%s", path);
+    sb.changed = 0;
+    std::snprintf(sb.input_file, sizeof sb.input_file, "%s", path);
     int result = 1;
     FILE *f = given != nullptr ? given : std::fopen(path, "r");
     if (f != nullptr) {
@@ -116,17 +121,17 @@ int text_load_stream(const char *path, FILE *given) {
         if (!noscreenio) text_inkey();
         result = -1;
     }
-    if (ngtxt == 0) {
+    if (sb.ngtxt == 0) {
         add_line("size 24 18", 0);
         add_line("", 0);
     }
-    tfx = tfy = 1;
+    sb.tfx = sb.tfy = 1;
     return result;
 }
 
 const char *line(int n) {
-    if (n >= 1 && n <= ngtxt && gtxt != nullptr) return gtxt[n];
-    if (n == ngtxt + 1) return "[EOB]";
+    if (n >= 1 && n <= sb.ngtxt && sb.gtxt != nullptr) return sb.gtxt[n];
+    if (n == sb.ngtxt + 1) return "[EOB]";
     return "";
 }
 

@@ -5,12 +5,11 @@
 
 #include "base/message.h"
 
-extern char **gtxt;          // lines 1..ngtxt (owned)
-extern int ngtxt;            // number of lines
-extern int max_ngtxt;        // capacity in entries
-extern char input_file[1024];// name of the script file
-extern int changed;
-extern int tfx, tfy;
+// The buffer's record lives in scriptbuf.cpp; these read and set its fields.
+int ngtxt(void);             // number of lines
+int max_ngtxt(void);         // capacity in entries
+const char *input_file(void);       // name of the script file
+void set_input_file(const char *name);  // kept up to 1023 bytes
 
 void text_expand(int n);
 // Load a script. Returns 1 when loaded, 0 when the file does not exist,

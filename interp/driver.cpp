@@ -120,9 +120,9 @@ const char *dr_nextline(int *line_number) {
         dr.incptr[dr.ninc] = nullptr;
         dr.ninc--;
     }
-    if (dr.dri > ngtxt) return nullptr;
+    if (dr.dri > ngtxt()) return nullptr;
     *line_number = dr.dri;
-    dr.src_file = input_file;
+    dr.src_file = input_file();
     dr.src_line = dr.dri;
     dr.cur = line(dr.dri);
     dr.cur_binary = text_binary(dr.dri);
@@ -241,7 +241,7 @@ void qov_redraw(void) {
     qov_reset_run();
     // The table of compiled lines is made for the script's length; the
     // allocator's notice about a large one is not a message of this run.
-    expand_pcode(ngtxt, &gpcode_cap);
+    expand_pcode(ngtxt(), &gpcode_cap);
     msg_reset();
     fner(STATUS_COMPILING);
     var_def("PI", 3.14159265);
@@ -284,7 +284,7 @@ void qov_redraw(void) {
         compile_line();
     }
     // Esc while compiling: nothing is run.
-    if (!abort_flag) {
+    if (!abort_flag()) {
         pass_checkmode();
         fner(STATUS_RUNNING);
         if (ngerror() > 0) {
@@ -300,7 +300,7 @@ void qov_redraw(void) {
         // The keyboard is polled every 256 lines; a signal's flag at once.
         unsigned poll = 0;
         for (int l = 1; l <= ngpcode; l++) {
-            if (abort_flag || ((++poll & 255) == 0 && abort_key())) break;
+            if (abort_flag() || ((++poll & 255) == 0 && abort_key())) break;
             set_this_line(l);
             if (trace_on) std::printf("Trace |%s\n", dr_line_text(l));
             if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);
@@ -309,7 +309,7 @@ void qov_redraw(void) {
             if (l < 0) l = 0;
         }
     }
-    int stopped = abort_flag;
+    int stopped = abort_flag();
     // Channels still open are closed here, so that a write that fails at
     // the end is reported too.
     f_init();
@@ -322,7 +322,7 @@ void qov_redraw(void) {
     // A script that never needed the page (only assignments, say) still
     // writes a picture: the default page, as an empty script does, so an
     // older out.dvi is not left in place to be taken for this run's.
-    if (!exec_page_open() && !abort_flag) {
+    if (!exec_page_open() && !abort_flag()) {
         gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
         open_page(10, 10);
     }
@@ -345,7 +345,7 @@ void dr_fail(void) { dr.failed = 1; }
 
 void dr_stop(void) {
     dr.failed = 1;
-    abort_flag = 1;
+    set_abort_flag(1);
 }
 
 int dr_status(void) { return dr.abandoned || dr.stopped || dr.failed ? 1 : 0; }
@@ -455,7 +455,7 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
         scr_open();
         screen = 1;
     }
-    std::snprintf(input_file, sizeof input_file, "%s", name.c_str());
+    set_input_file(name.c_str());
     text_expand(500);
 
     int status = 0;
@@ -472,12 +472,12 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
                 std::printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
                 std::printf("Debug ");
                 qov_debug = read_int();
-                if (!abort_flag) {
+                if (!abort_flag()) {
                     std::printf("Trace ");
                     trace_on = read_int();
                 }
             }
-            if (abort_flag) {
+            if (abort_flag()) {
                 // Ctrl-C at a question: the user wants to stop, not to run.
                 status = 1;
                 d_report("Not run: ");
@@ -520,13 +520,13 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
 static void dr_abort_finish(const char *message) {
     d_abort(!qov_abort_discard());
     scr_delay();
-    dont_clear = 1;
+    set_dont_clear(1);
     if (!noscreenio) {
         scr_norm();
         if (plat_stdout_tty()) std::fputs("\033[r\033[2J\033[H", stdout);
     }
     std::printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
-    std::snprintf(input_file, sizeof input_file, "abort.qov");
+    set_input_file("abort.qov");
     text_save();
     std::printf("File is now saved (hopefully)\n");
     if (std::strstr(message, "alloc") != nullptr || std::strstr(message, "Init") != nullptr) {

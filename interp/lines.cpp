@@ -153,7 +153,7 @@ void lines_note(int n, const char *text, const char *file, int line_no) {
     tl.src_at[(size_t)n] = 0;
     // The line as the script holds it: its number is enough.
     int k = line_no;
-    if (std::strcmp(file, input_file) == 0 && k >= 1 && k <= ngtxt && (uint32_t)k < SRC_SCRIPT &&
+    if (std::strcmp(file, input_file()) == 0 && k >= 1 && k <= ngtxt() && (uint32_t)k < SRC_SCRIPT &&
         std::strcmp(line(k), text) == 0) {
         tl.src_at[(size_t)n] = SRC_SCRIPT | (uint32_t)k;
         return;
@@ -169,7 +169,7 @@ void dr_line_where(int n, const char **file, int *line_no) {
         *file = tl.src_files[tl.src_where[(size_t)n].first - 1].c_str();
         *line_no = tl.src_where[(size_t)n].second;
     } else {
-        *file = input_file;
+        *file = input_file();
         *line_no = n;
     }
 }

@@ -82,18 +82,18 @@ int dr_watch(const char *script, dr_run_fn run_once) {
             }
             qov_redraw();
         }
-        if (abort_flag) break;
+        if (abort_flag()) break;
         std::printf("Watching {%s} and %d file%s it reads: it runs again when one is saved (Ctrl-C ends) \n",
                     script, (int)dw.files.size() - 1, dw.files.size() == 2 ? "" : "s");
         std::fflush(stdout);
         // Wait for a change, then for the files to stand still.
-        while (!abort_flag && !changed_files()) nap();
+        while (!abort_flag() && !changed_files()) nap();
         for (;;) {
             for (dr_watched &f : dw.files) stamp(f);
             nap();
-            if (abort_flag || !changed_files()) break;
+            if (abort_flag() || !changed_files()) break;
         }
-        if (abort_flag) break;
+        if (abort_flag()) break;
     }
     dw.on = 0;
     std::printf("Watching ended \n");

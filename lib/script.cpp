@@ -75,7 +75,7 @@ void watch_run(const char *script, int first) {
         return;
     }
     dr_reset_run();
-    std::snprintf(input_file, sizeof input_file, "%s", script);
+    set_input_file(script);
     text_load(script);
     qov_redraw();
 }

@@ -106,8 +106,8 @@ TEST(Messages, LongTextIsCutAndRecordStopsAt50) {
 
 TEST(ScriptBuffer, GrowsAndAnswersLinesBeyondTheEnd) {
     load_lines(210);
-    EXPECT_EQ(ngtxt, 210);
-    EXPECT_EQ(max_ngtxt, 1402);
+    EXPECT_EQ(ngtxt(), 210);
+    EXPECT_EQ(max_ngtxt(), 1402);
     EXPECT_STREQ(line(201), "line 201");
     EXPECT_STREQ(line(211), "[EOB]");
     EXPECT_STREQ(line(212), "");
@@ -124,13 +124,13 @@ TEST(ScriptBuffer, MissingAndEmptyScriptsGetTheDefaultPage) {
     EXPECT_EQ(text_load((dir + "/nope.qov").c_str()), 0);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Input file does not exist (" + dir + "/nope.qov) "), std::string::npos);
-    EXPECT_EQ(ngtxt, 2);
+    EXPECT_EQ(ngtxt(), 2);
     EXPECT_STREQ(line(1), "size 24 18");
     EXPECT_STREQ(line(2), "");
     text_free();
     test_write_file(dir, "empty.qov", "");
     EXPECT_EQ(text_load((dir + "/empty.qov").c_str()), 1);
-    EXPECT_EQ(ngtxt, 2);
+    EXPECT_EQ(ngtxt(), 2);
     text_free();
 }
 
@@ -139,7 +139,7 @@ TEST(ScriptBuffer, LineEndsAndNulBytes) {
     test_write_file(dir, "b.qov", std::string("dos\r\nbin\0ary\nlast", 17));
     text_free();
     EXPECT_EQ(text_load((dir + "/b.qov").c_str()), 1);
-    EXPECT_EQ(ngtxt, 3);
+    EXPECT_EQ(ngtxt(), 3);
     EXPECT_STREQ(line(1), "dos");
     EXPECT_FALSE(text_binary(1));
     EXPECT_TRUE(text_binary(2));

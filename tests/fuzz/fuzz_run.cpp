@@ -15,10 +15,10 @@
 #include "tests/fuzz/fuzz_common.h"
 
 // A run that goes on for more than 0.3 s of processor time is stopped
-// the way Ctrl-C stops it: the interrupt sets abort_flag, which the compile
+// the way Ctrl-C stops it: the interrupt sets the abort flag, which the compile
 // and run loops poll. (libFuzzer keeps SIGALRM for its own time limit.) A
 // run that does not stop then is a hang libFuzzer reports.
-static void on_cpu_limit(int) { abort_flag = 1; }
+static void on_cpu_limit(int) { set_abort_flag(1); }
 
 static void arm_cpu_limit(int ms) {
     static int installed = 0;
@@ -58,7 +58,7 @@ int fz_run_script(const char *name) {
         dr_init();
     }
     arm_cpu_limit(0);
-    abort_flag = 0;
+    set_abort_flag(0);
     // Nothing of this run stays behind (a leak checker at exit would
     // report what only the next run frees).
     dr_reset_run();

@@ -142,12 +142,12 @@ TEST(SignalsDeath, FaultsEndThroughTheAbortPath) {
 TEST(Signals, InterruptOnlySetsTheAbortFlag) {
     testing::internal::CaptureStdout();
     scr_init();
-    abort_flag = 0;
+    set_abort_flag(0);
     raise(SIGINT);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(abort_flag, 1);
+    EXPECT_EQ(abort_flag(), 1);
     EXPECT_EQ(abort_key(), 1);
-    abort_flag = 0;
+    set_abort_flag(0);
     signal(SIGINT, SIG_DFL);
     (void)out;  // written straight to the descriptor, so not captured here
 }
