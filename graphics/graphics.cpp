@@ -16,8 +16,15 @@
 #include "text/tex.h"
 
 gmodel g;
-double font_lwidth = -1.0;
-int can_fillpath;
+// Line width for characters (-1: none set) and whether the device fills paths.
+static struct {
+    double font_lwidth;
+    int can_fillpath;
+} gcap = {-1.0, 0};
+
+double font_lwidth(void) { return gcap.font_lwidth; }
+int can_fillpath(void) { return gcap.can_fillpath; }
+void set_can_fillpath(int on) { gcap.can_fillpath = on; }
 
 // The rest of the core's state.
 static struct {
@@ -287,7 +294,7 @@ void g_clear() {
     g_set_color(colortyp{G_BLACK});
     g_set_fill(colortyp{G_BLACK});
     g_set_font(1);
-    font_lwidth = -1.0;
+    gcap.font_lwidth = -1.0;
     g_set_hei(1);
     g_move(0, 0);
     test_unit();
@@ -436,7 +443,7 @@ void g_set_hei(double h) {
 }
 
 void g_set_just(int j) { g.just = j; }
-void g_set_font_width(double w) { font_lwidth = w; }
+void g_set_font_width(double w) { gcap.font_lwidth = w; }
 
 double g_get_line_width() { return g.lwidth; }
 double g_get_line_styled() { return g.lstyled; }

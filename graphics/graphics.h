@@ -49,10 +49,11 @@ extern gmodel g;
 // A new run: out.dvi not yet written in it, no marker defined.
 void graphics_reset(void);
 // Line width used for drawing characters; -1 after g_clear (not saved).
-extern double font_lwidth;
+double font_lwidth(void);
 // 1 when the device's capability string contains "FILLPATH" (decided by the
 // executor at the first line executed); selects filled arrowheads.
-extern int can_fillpath;
+int can_fillpath(void);
+void set_can_fillpath(int on);
 
 // Most states g_gsave keeps at once; the next one is refused with a message.
 inline constexpr int G_MAX_GSAVE = 98;

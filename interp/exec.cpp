@@ -373,7 +373,7 @@ static int needs_page(int cmd, const pcell *cells, int ncells) {
 void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     if (!ex.init_run_done) {
         const char *type = g_get_type();
-        can_fillpath = (type != nullptr && std::strstr(type, "FILLPATH") != nullptr);
+        set_can_fillpath(type != nullptr && std::strstr(type, "FILLPATH") != nullptr);
         ex.init_run_done = 1;
     }
     set_this_line(*line);

@@ -17,8 +17,6 @@
 #include "interp/eval.h"
 #include "base/memory.h"
 
-double return_value = 0;
-
 // One saved local area: values and strings of the locals of one call.
 struct var_area {
     double *val;   // VAR_MAX_LOCAL numbers
@@ -48,6 +46,7 @@ static struct {
     std::unordered_map<std::string, int> byname;  // the number each name finds
     int depth;          // nested calls running
     int refused;        // a too-deep call was reported at this outer call
+    double return_value;  // set by the `return` command, pushed by sub_call
 } ss;
 
 static int name_type(const char *name) {
@@ -307,7 +306,7 @@ void sub_clear(void) {
     ss.byname.clear();
     ss.depth = 0;
     ss.refused = 0;
-    return_value = 0;
+    ss.return_value = 0;
 }
 
 int sub_def(const char *name) {
@@ -382,7 +381,7 @@ void sub_find(const char *name, int *number, int *typ, int *np, const int **ptyp
     *number = 0;
 }
 
-void sub_set_return(double value) { return_value = value; }
+void sub_set_return(double value) { ss.return_value = value; }
 
 int sub_depth(void) { return ss.depth; }
 
@@ -409,12 +408,12 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
         ss.refused = 1;
         *nstk -= s->np;
         if (*nstk < 0) *nstk = 0;
-        if (*nstk + 1 < EVAL_STACK) stack[++*nstk] = return_value;
+        if (*nstk + 1 < EVAL_STACK) stack[++*nstk] = ss.return_value;
         return;
     }
     if (qov_debug & 0x80) dump_stack(stack, *nstk);
 
-    double saved_return = return_value;
+    double saved_return = ss.return_value;
     var_alloc_local();
     for (int p = s->np; p >= 1; p--) {
         if (*nstk < 1) break;
@@ -439,9 +438,9 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     if (ss.depth == 0) ss.refused = 0;
     if (qov_debug & 0x80) gprint("FINISHED CALL ------\n");
 
-    if (*nstk + 1 < EVAL_STACK) stack[++*nstk] = return_value;
+    if (*nstk + 1 < EVAL_STACK) stack[++*nstk] = ss.return_value;
     else gprint("Expression stack full, result of {%s} lost \n", s->name);
-    return_value = saved_return;
+    ss.return_value = saved_return;
     var_free_local();
     *type = s->typ;
     if (qov_debug & 0x80) dump_stack(stack, *nstk);

@@ -33,7 +33,6 @@ struct sub_st {
     int start, end;                 // compiled lines of `sub` and `end sub`
 };
 
-extern double return_value;         // set by the `return` command
 
 // --- variables --------------------------------------------------------------
 void var_find(const char *name, int *index, int *type);   // index -1 when absent

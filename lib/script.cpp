@@ -29,7 +29,7 @@ void start_once() {
     if (started) return;
     started = true;
     init_memory();
-    if (!qovroot[0]) inst_init("");
+    if (!qov_top()[0]) inst_init("");
 }
 
 // The script in the buffer run to the picture file (nullptr: out.dvi), as
@@ -138,8 +138,7 @@ int run_text(const std::string &name, const std::string &text, std::vector<unsig
 int dviqov(int argc, char **argv) { return qov_main(argc, argv, watch_run); }
 
 void set_folder(const std::string &folder) {
-    std::snprintf(qovroot, sizeof qovroot, "%s%s", folder.c_str(),
-                  !folder.empty() && folder.back() == '/' ? "" : "/");
+    inst_set_top(folder.c_str());
 }
 
 }  // namespace qov

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <unistd.h>
 
-char qovarg0[1024];
-char qovroot[1024];
-
-// Result buffers of fontdir/qovdir/bgidir; each call overwrites its own.
+// argv[0], the program's folder, and the result buffers of
+// fontdir/qovdir/bgidir (each call overwrites its own).
 static struct {
+    char qovarg0[1024];  // argv[0] as given
+    char qovroot[1024];  // folder of the running program, ending in '/'
     char font[2048];
     char exe[2048];
     char bgi[2048];
@@ -27,31 +27,31 @@ static int cut_after_slash(char *path) {
 }
 
 int inst_init(const char *argv0) {
-    std::snprintf(qovarg0, sizeof qovarg0, "%s", argv0 ? argv0 : "");
-    char buf[sizeof qovroot];
+    std::snprintf(inst.qovarg0, sizeof inst.qovarg0, "%s", argv0 ? argv0 : "");
+    char buf[sizeof inst.qovroot];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n > 0 && (size_t)n < sizeof buf - 1) {
         buf[n] = 0;
         if (cut_after_slash(buf)) {
-            std::memcpy(qovroot, buf, (size_t)n + 1);
+            std::memcpy(inst.qovroot, buf, (size_t)n + 1);
             return 1;
         }
     }
-    std::snprintf(qovroot, sizeof qovroot, "%s", qovarg0);
-    if (cut_after_slash(qovroot)) return 1;
-    qovroot[0] = 0;
+    std::snprintf(inst.qovroot, sizeof inst.qovroot, "%s", inst.qovarg0);
+    if (cut_after_slash(inst.qovroot)) return 1;
+    inst.qovroot[0] = 0;
     return 0;
 }
 
-const char *qov_top(void) { return qovroot; }
+const char *qov_top(void) { return inst.qovroot; }
 
 const char *fontdir(const char *name) {
-    std::snprintf(inst.font, sizeof inst.font, "%sfont/%s", qovroot, name);
+    std::snprintf(inst.font, sizeof inst.font, "%sfont/%s", inst.qovroot, name);
     return inst.font;
 }
 
 const char *qovdir(const char *name) {
-    std::snprintf(inst.exe, sizeof inst.exe, "%sexe/%s", qovroot, name);
+    std::snprintf(inst.exe, sizeof inst.exe, "%sexe/%s", inst.qovroot, name);
     return inst.exe;
 }
 
@@ -62,4 +62,10 @@ const char *bgidir(void) {
         return inst.bgi;
     }
     return qovdir("");
+}
+
+const char *qov_arg0(void) { return inst.qovarg0; }
+void inst_set_top(const char *folder) {
+    std::snprintf(inst.qovroot, sizeof inst.qovroot, "%s%s", folder,
+                  folder[0] != 0 && folder[std::strlen(folder) - 1] == '/' ? "" : "/");
 }

@@ -89,7 +89,7 @@ void g_arrowline(double x, double y, int flags) {
     }
     double cx, cy;
     g_get_xy(&cx, &cy);
-    if (can_fillpath) {
+    if (can_fillpath()) {
         g_psarrow(cx, cy, x, y, flags);
         return;
     }

@@ -223,7 +223,7 @@ int draw_char_pcode(const unsigned char *prog) {
     double s = hei / 1000.0;
 
     g_set_fill(color);
-    if (font_lwidth >= 0) g_set_line_width(font_lwidth);
+    if (font_lwidth() >= 0) g_set_line_width(font_lwidth());
     g_set_line_join(1);
     double ox, oy;
     g_get_xy(&ox, &oy);

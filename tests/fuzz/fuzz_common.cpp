@@ -64,7 +64,7 @@ void fz_setup(const char *argv0) {
     std::string cmd = "mkdir -p '" + inst + "/exe' && ln -s '" QOV_BUILD_BIN "/font' '" + inst +
                       "/font' && cp '" QOV_BUILD_BIN "/exe/inittex.ini' '" + inst + "/exe/'";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "fuzz set-up: %s failed\n", cmd.c_str());
-    std::snprintf(qovroot, sizeof qovroot, "%s/", inst.c_str());
+    inst_set_top(inst.c_str());
 
     // Questions ("Abort (Y/N)") read lines from standard input: a file of
     // answers "N" lets every run go on to its run phase.

@@ -434,7 +434,7 @@ TEST_F(Gfx, AttributeRules) {
         g_set_hei(-2);
         EXPECT_EQ(g_get_hei(), -2);
         EXPECT_EQ(g_get_just(), 0x100);
-        EXPECT_EQ(font_lwidth, -1.0);
+        EXPECT_EQ(font_lwidth(), -1.0);
         EXPECT_EQ(g_get_grey(0.5).l, 0x017F7F7F);
         EXPECT_EQ(g_get_grey(1.0).l, 0x01FFFFFF);
         EXPECT_EQ(g_get_grey(NAN).l, 0x01000000);

@@ -214,7 +214,7 @@ TEST_F(Vars, CallWithTooFewValuesKeepsTheStackSane) {
     double stk[EVAL_STACK] = {0};
     char *sstk[EVAL_STACK] = {nullptr};
     int nstk = 0, type = 0;
-    return_value = 6;
+    sub_set_return(6);
     sub_call(a, stk, sstk, &nstk, &type);
     EXPECT_NE(messages().find("parameters in sub_call, not enough **"), std::string::npos);
     EXPECT_EQ(nstk, 1);

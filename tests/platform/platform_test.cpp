@@ -45,7 +45,7 @@ TEST(InstDir, FolderOfTheRunningProgram) {
     setenv("QOV_BGI", "/opt/bgi", 1);
     EXPECT_STREQ(bgidir(), "/opt/bgi");
     unsetenv("QOV_BGI");
-    EXPECT_STREQ(qovarg0, "ignored-without-slash");
+    EXPECT_STREQ(qov_arg0(), "ignored-without-slash");
     EXPECT_GT(plat_free_memory(), 120000);
 }
 

@@ -189,7 +189,7 @@ protected:
         font_set_dir(QOV_BUILD_BIN "/font");
     }
     void TearDown() override {
-        can_fillpath = 0;
+        set_can_fillpath(0);
         font_set_dir(nullptr);
         if (!scratch.leave()) ADD_FAILURE() << "cannot go back to " << scratch.home;
     }
@@ -198,7 +198,7 @@ protected:
 TEST_F(OpenArrows, BarbsAtTenDegreesHalfTheTextHeightLong) {
     testing::internal::CaptureStdout();
     g_open(10, 10);
-    can_fillpath = 0;
+    set_can_fillpath(0);
     g_set_hei(0.4);
     g_set_line_width(0.4);   // open heads do not widen with the line
     g_move(1, 1);
