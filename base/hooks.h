@@ -39,6 +39,10 @@ struct base_hooks_t {
     // them (unset: nothing)
     void (*lines_freed)(void);
 };
+// The one writable table the layers share on purpose: each layer above fills
+// its entries from a static registration before main, and every hook call
+// reads its entry inline. A plain zero-initialised aggregate is filled in
+// before any of those registrations runs, whatever their order.
 extern base_hooks_t base_hooks;
 
 // The calls, for the layers below the one that sets each hook.
