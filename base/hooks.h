@@ -38,6 +38,20 @@ struct base_hooks_t {
     // evaluator: the compiled lines are freed: forget what was decoded from
     // them (unset: nothing)
     void (*lines_freed)(void);
+    // executor: the value of a query function about the picture (XPOS, XEND,
+    // HEIGHT, TWIDTH, XGRAPH, ...: fn is its FN_ number, frontend/keywords.h)
+    // for the evaluator; arg is its number argument, text its string
+    // (unset: 0)
+    double (*picture_value)(int fn, double arg, const char *text);
+    // graphics: the device's capability string (unset: "")
+    const char *(*device_type)(void);
+    // text: the number of a font name, any case (unset: 1, the first font)
+    int (*font_number)(const char *name);
+    // evaluator: evaluate the expression block at cell *cp of code (ncells
+    // cells), as eval_n does, for the compiler's constant qualifiers (unset:
+    // *value 0, *type 1)
+    void (*eval_block)(const int32_t *code, int ncells, int *cp, double *value, char *string,
+                       int *type);
 };
 extern base_hooks_t base_hooks;
 
@@ -50,6 +64,24 @@ inline void hook_run_fail(void) {
 }
 inline void hook_run_stop(void) {
     if (base_hooks.run_stop != nullptr) base_hooks.run_stop();
+}
+inline double hook_picture_value(int fn, double arg, const char *text) {
+    return base_hooks.picture_value != nullptr ? base_hooks.picture_value(fn, arg, text) : 0;
+}
+inline const char *hook_device_type(void) {
+    return base_hooks.device_type != nullptr ? base_hooks.device_type() : "";
+}
+inline int hook_font_number(const char *name) {
+    return base_hooks.font_number != nullptr ? base_hooks.font_number(name) : 1;
+}
+inline void hook_eval_block(const int32_t *code, int ncells, int *cp, double *value, char *string,
+                            int *type) {
+    if (base_hooks.eval_block != nullptr) {
+        base_hooks.eval_block(code, ncells, cp, value, string, type);
+    } else {
+        *value = 0;
+        *type = 1;
+    }
 }
 inline void hook_include_file(const char *name) {
     if (base_hooks.include_file != nullptr) base_hooks.include_file(name);

@@ -23,7 +23,6 @@
 #include "frontend/keywords.h"
 #include "graphics/marker.h"
 #include "frontend/polish.h"
-#include "interp/eval.h"
 #include "frontend/qualifiers.h"
 #include "frontend/token.h"
 #include "base/hooks.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "frontend/passt.h"
 #include "graphics/marker.h"
 #include "frontend/polish.h"
-#include "interp/eval.h"
 #include "base/options.h"
 
 // ---------------------------------------------------------------------------
@@ -321,7 +321,7 @@ static int polish_eval_int(const std::string &text) {
     double value = 0;
     std::vector<char> s(EVAL_STRMAX, 0);
     int cp = 0;
-    eval_n(buf.data(), len, &cp, &value, s.data(), &type);
+    hook_eval_block(buf.data(), len, &cp, &value, s.data(), &type);
     return pc_num_to_int(value);
 }
 

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "graphics/device.h"
 #include "graphics/marker.h"
+#include "base/hooks.h"
 #include "base/options.h"
 #include "text/font.h"
 #include "text/tex.h"
@@ -634,6 +635,9 @@ const char *g_get_type() {
     d_get_type(gc.type, sizeof gc.type);
     return gc.type;
 }
+
+// The evaluator's DEVICE$ asks for the string from below.
+static const bool g_hooked = (base_hooks.device_type = g_get_type, true);
 
 void g_message(const char *s) {
     if (noscreenio) {

@@ -344,8 +344,10 @@ void freeafont(void) {
     }
 }
 
-// A heap that runs short is given the font caches first.
-static const bool font_hooked = (base_hooks.release_memory = freeafont, true);
+// A heap that runs short is given the font caches first; the evaluator's
+// CVTFONT looks names up here.
+static const bool font_hooked =
+    (base_hooks.release_memory = freeafont, base_hooks.font_number = pass_font, true);
 
 // Loaded metrics of f, or null (after the loader's message).
 static font_table *metrics(int f) {
