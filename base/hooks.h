@@ -52,6 +52,21 @@ struct base_hooks_t {
     // *value 0, *type 1)
     void (*eval_block)(const int32_t *code, int ncells, int *cp, double *value, char *string,
                        int *type);
+    // Text, for graphics (each unset: nothing, or 0):
+    // make sure the metrics of font f are loaded (set font)
+    void (*font_load)(int f);
+    // the encoding of font f (below 3: a font the path-code file cannot hold)
+    int (*font_encoding)(int f);
+    // the bounding box of character c of font f, at height 1
+    void (*char_box)(int f, int c, double *x1, double *y1, double *x2, double *y2);
+    // draw character c of font f at the current point, in strokes
+    void (*draw_char)(int f, int c);
+    // the plotter fonts are used (a page opened without device fonts)
+    void (*plotter_fonts)(void);
+    // the picture was cleared: the text layout starts again
+    void (*text_clear)(void);
+    // lay out and draw a text block (width 0: one line) with justification
+    void (*draw_text)(const char *text, double width, int just);
 };
 extern base_hooks_t base_hooks;
 
@@ -82,6 +97,34 @@ inline void hook_eval_block(const int32_t *code, int ncells, int *cp, double *va
         *value = 0;
         *type = 1;
     }
+}
+inline void hook_release_memory(void) {
+    if (base_hooks.release_memory != nullptr) base_hooks.release_memory();
+}
+inline void hook_font_load(int f) {
+    if (base_hooks.font_load != nullptr) base_hooks.font_load(f);
+}
+inline int hook_font_encoding(int f) {
+    return base_hooks.font_encoding != nullptr ? base_hooks.font_encoding(f) : 0;
+}
+inline void hook_char_box(int f, int c, double *x1, double *y1, double *x2, double *y2) {
+    if (base_hooks.char_box != nullptr) {
+        base_hooks.char_box(f, c, x1, y1, x2, y2);
+    } else {
+        *x1 = *y1 = *x2 = *y2 = 0;
+    }
+}
+inline void hook_draw_char(int f, int c) {
+    if (base_hooks.draw_char != nullptr) base_hooks.draw_char(f, c);
+}
+inline void hook_plotter_fonts(void) {
+    if (base_hooks.plotter_fonts != nullptr) base_hooks.plotter_fonts();
+}
+inline void hook_text_clear(void) {
+    if (base_hooks.text_clear != nullptr) base_hooks.text_clear();
+}
+inline void hook_draw_text(const char *text, double width, int just) {
+    if (base_hooks.draw_text != nullptr) base_hooks.draw_text(text, width, just);
 }
 inline void hook_include_file(const char *name) {
     if (base_hooks.include_file != nullptr) base_hooks.include_file(name);

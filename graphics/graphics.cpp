@@ -13,8 +13,6 @@
 #include "graphics/marker.h"
 #include "base/hooks.h"
 #include "base/options.h"
-#include "text/font.h"
-#include "text/tex.h"
 
 gmodel g;
 double font_lwidth = -1.0;
@@ -262,7 +260,7 @@ void g_open(double width, double height) {
     gc.isopen = 1;
     g.userwidth = width;
     g.userheight = height;
-    freeafont();
+    hook_release_memory();   // a new page starts with the font caches given back
     d_open(width, height);
     g_clear();
 }
@@ -280,7 +278,7 @@ void g_clear() {
     set_identity(g.image);
     test_unit();
     d_clear();
-    tex_clear();
+    hook_text_clear();
     g_set_just(0x100);
     g_set_line_styled(0.04);
     g_set_line_style("1");
@@ -424,7 +422,7 @@ void g_set_fill(colortyp c) {
 
 void g_set_font(int n) {
     if (n == 0) return;
-    font_load_metric(n);
+    hook_font_load(n);
     g.fontn = n;
 }
 
@@ -627,7 +625,7 @@ void g_circle_fill(double r) {
 // ---------------------------------------------------------------------------
 // Text and miscellany
 // ---------------------------------------------------------------------------
-void g_text(const char *s) { text_block(s ? s : "", 0, g.just); }
+void g_text(const char *s) { hook_draw_text(s ? s : "", 0, g.just); }
 
 void g_char(int font, int ch) { d_char(font, ch); }
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "graphics/graphics.h"
 #include "interp/vars.h"
-#include "text/font.h"
 
 namespace {
 
@@ -158,11 +158,11 @@ void g_marker2(int n, double size, double value) {
         double hei = g_get_hei();
         double s = size * m.scl;
         g_set_hei(s);
-        if (m.ff == 0) m.ff = pass_font(mk.mrk_fname[n - 1].c_str());
+        if (m.ff == 0) m.ff = hook_font_number(mk.mrk_fname[n - 1].c_str());
         if (m.ff == -1) {
-            m.ff = pass_font(mk.mrk_fname[n - 1].c_str());
+            m.ff = hook_font_number(mk.mrk_fname[n - 1].c_str());
             double x1, y1, x2, y2;
-            char_bbox(m.ff, m.cc, &x1, &y1, &x2, &y2);
+            hook_char_box(m.ff, m.cc, &x1, &y1, &x2, &y2);
             m.ry = m.ry - y1 - (y2 - y1) / 2.0;
             m.rx = m.rx - x1 - (x2 - x1) / 2.0;
         }
