@@ -67,6 +67,31 @@ struct base_hooks_t {
     void (*text_clear)(void);
     // lay out and draw a text block (width 0: one line) with justification
     void (*draw_text)(const char *text, double width, int just);
+    // The compiler (frontend) enters what a line names in the tables above it
+    // (each unset: nothing; a lookup finds nothing, index -1).
+    // variables (interp/vars.h): find a name, add it, find or add it
+    void (*var_find)(const char *name, int *index, int *type);
+    void (*var_add)(const char *name, int *index, int *type);
+    void (*var_findadd)(const char *name, int *index, int *type);
+    // new names are local (the local list emptied) / global again; the
+    // local name list emptied
+    void (*var_set_local)(void);
+    void (*var_set_global)(void);
+    void (*var_clear_local)(void);
+    // subroutines: define one (its number), a parameter, its lines, find one
+    int (*sub_def)(const char *name);
+    void (*sub_param)(int number, const char *name);
+    void (*sub_set_startend)(int number, int start, int end);
+    void (*sub_find)(const char *name, int *number, int *typ, int *np, const int **ptyp);
+    // markers (graphics/marker.h): a character marker, a subroutine marker,
+    // a name's number (0 when unknown), forget every defined marker
+    void (*marker_define)(const char *name, const char *font_name, int ch, double rx, double ry,
+                          double scl, int centre);
+    void (*marker_sub)(const char *name, const char *sub_name);
+    int (*marker_find)(const char *name);
+    void (*marker_reset)(void);
+    // text: the compiled form of a font name for set font (text/font.h)
+    void (*font_code)(const char *name, int32_t *pcode, int *plen, int max);
 };
 extern base_hooks_t base_hooks;
 
@@ -125,6 +150,57 @@ inline void hook_text_clear(void) {
 }
 inline void hook_draw_text(const char *text, double width, int just) {
     if (base_hooks.draw_text != nullptr) base_hooks.draw_text(text, width, just);
+}
+inline void hook_var_find(const char *name, int *index, int *type) {
+    if (base_hooks.var_find != nullptr) base_hooks.var_find(name, index, type);
+    else *index = -1;
+}
+inline void hook_var_add(const char *name, int *index, int *type) {
+    if (base_hooks.var_add != nullptr) base_hooks.var_add(name, index, type);
+    else *index = -1;
+}
+inline void hook_var_findadd(const char *name, int *index, int *type) {
+    if (base_hooks.var_findadd != nullptr) base_hooks.var_findadd(name, index, type);
+    else *index = -1;
+}
+inline void hook_var_set_local(void) {
+    if (base_hooks.var_set_local != nullptr) base_hooks.var_set_local();
+}
+inline void hook_var_set_global(void) {
+    if (base_hooks.var_set_global != nullptr) base_hooks.var_set_global();
+}
+inline void hook_var_clear_local(void) {
+    if (base_hooks.var_clear_local != nullptr) base_hooks.var_clear_local();
+}
+inline int hook_sub_def(const char *name) {
+    return base_hooks.sub_def != nullptr ? base_hooks.sub_def(name) : 0;
+}
+inline void hook_sub_param(int number, const char *name) {
+    if (base_hooks.sub_param != nullptr) base_hooks.sub_param(number, name);
+}
+inline void hook_sub_set_startend(int number, int start, int end) {
+    if (base_hooks.sub_set_startend != nullptr) base_hooks.sub_set_startend(number, start, end);
+}
+inline void hook_sub_find(const char *name, int *number, int *typ, int *np, const int **ptyp) {
+    if (base_hooks.sub_find != nullptr) base_hooks.sub_find(name, number, typ, np, ptyp);
+    else *number = -1;
+}
+inline void hook_marker_define(const char *name, const char *font_name, int ch, double rx,
+                               double ry, double scl, int centre) {
+    if (base_hooks.marker_define != nullptr)
+        base_hooks.marker_define(name, font_name, ch, rx, ry, scl, centre);
+}
+inline void hook_marker_sub(const char *name, const char *sub_name) {
+    if (base_hooks.marker_sub != nullptr) base_hooks.marker_sub(name, sub_name);
+}
+inline int hook_marker_find(const char *name) {
+    return base_hooks.marker_find != nullptr ? base_hooks.marker_find(name) : 0;
+}
+inline void hook_marker_reset(void) {
+    if (base_hooks.marker_reset != nullptr) base_hooks.marker_reset();
+}
+inline void hook_font_code(const char *name, int32_t *pcode, int *plen, int max) {
+    if (base_hooks.font_code != nullptr) base_hooks.font_code(name, pcode, plen, max);
 }
 inline void hook_include_file(const char *name) {
     if (base_hooks.include_file != nullptr) base_hooks.include_file(name);

@@ -15,7 +15,6 @@
 #include "base/hooks.h"
 #include "console/console.h"
 #include "frontend/passt.h"
-#include "graphics/marker.h"
 #include "frontend/polish.h"
 #include "base/options.h"
 
@@ -337,9 +336,9 @@ int pass_color(const char *name) {
 int pass_justify(const char *name) { return gt_firstval(op_justify, name ? name : ""); }
 
 int pass_marker(const char *name) {
-    int n = g_marker_find(name ? name : "");
+    int n = hook_marker_find(name ? name : "");
     if (n == 0) gprint("Invalid marker name {%s} \n", name ? name : "");
     return n;
 }
 
-void mark_clear(void) { g_marker_reset(); }
+void mark_clear(void) { hook_marker_reset(); }

@@ -219,3 +219,9 @@ const mark_struct *g_marker_info(int n) {
     if (n < 1 || n > mk.nmrk) return nullptr;
     return &mk.minf[n - 1];
 }
+
+// The compiler, which lies below graphics, defines and looks markers up
+// through these.
+static const bool marker_hooked =
+    (base_hooks.marker_define = g_defmarker, base_hooks.marker_sub = g_marker_def,
+     base_hooks.marker_find = g_marker_find, base_hooks.marker_reset = g_marker_reset, true);
