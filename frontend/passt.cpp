@@ -21,15 +21,11 @@
 
 #include "console/console.h"
 #include "frontend/keywords.h"
-#include "graphics/marker.h"
 #include "frontend/polish.h"
-#include "interp/eval.h"
 #include "frontend/qualifiers.h"
 #include "frontend/token.h"
 #include "base/hooks.h"
 #include "base/options.h"
-#include "interp/vars.h"
-#include "text/font.h"
 
 // Compile-time state, kept between the lines of one compile.
 static struct {
@@ -101,7 +97,7 @@ static std::string call_text(const char *name, char **tk, int ntk, int first) {
 static void var_groups(int first, char **tk, int ntk, pcell *pcode, int *plen) {
     for (int i = first; i <= ntk; i++) {
         int idx = 0, typ = 1;
-        var_findadd(word_at(tk, ntk, i), &idx, &typ);
+        hook_var_findadd(word_at(tk, ntk, i), &idx, &typ);
         add_i(pcode, plen, CMD_WRITE);
         add_i(pcode, plen, idx);
         add_i(pcode, plen, typ);
@@ -161,7 +157,7 @@ static void pass_nonkeyword(char **tk, int ntk, pcell *pcode, int *plen) {
     }
     if (std::strcmp(word_at(tk, ntk, 2), "=") == 0 && w1[0] != 0) {
         int idx = 0, typ = 1;
-        var_findadd(w1, &idx, &typ);
+        hook_var_findadd(w1, &idx, &typ);
         ps.vidx = idx;
         ps.vtype = typ;
         add_i(pcode, plen, CMD_ASSIGN);
@@ -174,7 +170,7 @@ static void pass_nonkeyword(char **tk, int ntk, pcell *pcode, int *plen) {
     if (eq != nullptr && eq != w1) {
         std::string name(w1, eq - w1);
         int idx = 0, typ = 1;
-        var_findadd(name.c_str(), &idx, &typ);
+        hook_var_findadd(name.c_str(), &idx, &typ);
         ps.vidx = idx;
         ps.vtype = typ;
         add_i(pcode, plen, CMD_ASSIGN);
@@ -243,8 +239,8 @@ static void pass_end(int line_number, char **tk, int ntk, pcell *pcode, int *ple
             return;
         }
         ps.sub_end = line_number;
-        sub_set_startend(ps.sdx, ps.sub_start, ps.sub_end);
-        var_clear_local();
+        hook_sub_set_startend(ps.sdx, ps.sub_start, ps.sub_end);
+        hook_var_clear_local();
         ps.in_sub = 0;
     }
 }
@@ -270,7 +266,7 @@ static void pass_for(char **tk, int ntk, pcell *pcode, int *plen) {
         pos = 6;
     }
     int idx = 0, typ = 1;
-    var_findadd(name.c_str(), &idx, &typ);
+    hook_var_findadd(name.c_str(), &idx, &typ);
     ps.v = idx;
     ps.vtyp = typ;
     add_i(pcode, plen, idx);
@@ -291,8 +287,8 @@ static void pass_sub(int line_number, char **tk, int ntk, pcell *pcode, int *ple
     ps.in_sub = 1;
     // Defined all the same, so that its end sub line still matches.
     if (ntk < 2) gprint("Expecting the name of the subroutine \n");
-    ps.sdx = sub_def(word_at(tk, ntk, 2));
-    var_set_local();
+    ps.sdx = hook_sub_def(word_at(tk, ntk, 2));
+    hook_var_set_local();
     for (int i = 3; i <= ntk; i++) {
         // A parameter named like a built-in function could never be read
         // (the name calls the function): refused here, where it is written.
@@ -304,11 +300,11 @@ static void pass_sub(int line_number, char **tk, int ntk, pcell *pcode, int *ple
             gprint("Subroutine parameter {%s} is the name of a built-in function, choose another name \n", w);
             continue;
         }
-        sub_param(ps.sdx, w);
+        hook_sub_param(ps.sdx, w);
     }
     add_i(pcode, plen, ps.sdx);
     ps.sub_start = line_number;
-    var_set_global();
+    hook_var_set_global();
 }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +321,7 @@ static void pass_set(char **tk, int ntk, pcell *pcode, int *plen) {
             exprs(1, &pos, tk, ntk, pcode, plen);
             break;
         case SET_FONT:
-            get_font(word_at(tk, ntk, pos), pcode, plen, PCODE_MAX);
+            hook_font_code(word_at(tk, ntk, pos), pcode, plen, PCODE_MAX);
             pos++;
             break;
         case SET_JUSTIFY: get_justify(tk, &ntk, &pos, pcode, plen); break;
@@ -437,7 +433,7 @@ void passt(int line_number, const char *source, char **tk, int ntk, pcell *pcode
             break;
         case CMD_DEFINE:
             if (expect_word("MARKER", tk, ntk, 2))
-                g_marker_def(word_at(tk, ntk, 3), word_at(tk, ntk, 4));
+                hook_marker_sub(word_at(tk, ntk, 3), word_at(tk, ntk, 4));
             check_end(tk, ntk, 5);
             break;
         case CMD_DFONT:
@@ -452,7 +448,7 @@ void passt(int line_number, const char *source, char **tk, int ntk, pcell *pcode
         case CMD_FOPEN: {
             pass_expr(word_at(tk, ntk, 2), 2, pcode, plen);
             int idx = 0, typ = 1;
-            var_findadd(word_at(tk, ntk, 3), &idx, &typ);
+            hook_var_findadd(word_at(tk, ntk, 3), &idx, &typ);
             ps.v = idx;
             ps.vtyp = typ;
             add_i(pcode, plen, idx);
@@ -565,7 +561,7 @@ void passt(int line_number, const char *source, char **tk, int ntk, pcell *pcode
             check_end(tk, ntk, 3);
             break;
         case CMD_DEFMARKER:
-            g_defmarker(word_at(tk, ntk, 2), word_at(tk, ntk, 3),
+            hook_marker_define(word_at(tk, ntk, 2), word_at(tk, ntk, 3),
                         (int)std::strtol(word_at(tk, ntk, 4), nullptr, 10),
                         std::strtod(word_at(tk, ntk, 6), nullptr),
                         std::strtod(word_at(tk, ntk, 7), nullptr),
@@ -594,8 +590,8 @@ void pass_checkmode(void) {
         // A subroutine left open would make its sub line jump to line 0 at
         // run time; close it after the last line instead.
         gprint("END OF FILE while defining a subroutine, END SUB missing \n");
-        sub_set_startend(ps.sdx, ps.sub_start, ps.last_line + 1);
-        var_clear_local();
+        hook_sub_set_startend(ps.sdx, ps.sub_start, ps.last_line + 1);
+        hook_var_clear_local();
         ps.in_sub = 0;
     }
     ps.last_line = 0;

@@ -25,6 +25,9 @@ typedef int32_t pcell;
 
 // Capacity of every compiled-line or expression buffer, in cells.
 enum : int { PCODE_MAX = 2000 };
+// Characters of a string an expression gives (NUL included): the evaluator's
+// result buffers and string slots hold this many.
+enum : int { EVAL_STRMAX = 512 };
 
 // Item codes of expression pcode (first cell of each item). Plain int
 // constants, so that sums such as EX_OP + OP_ADD stay plain arithmetic.

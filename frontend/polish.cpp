@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "frontend/token.h"
 #include "base/options.h"
-#include "interp/vars.h"
 
 // Tokens of the expression being compiled, shared by the nested compilations
 // of function arguments (the caller's stream is read on).
@@ -217,7 +217,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
             }
             int sub, styp, snp;
             const int *sp;
-            sub_find(t, &sub, &styp, &snp, &sp);
+            hook_sub_find(t, &sub, &styp, &snp, &sp);
             if (sub > 0) {
                 if (dbg()) gprint("Found user function \n");
                 if (!compile_call(ts, pcode, plen, w, EX_USER + sub, styp, snp, nullptr, sp, true))
@@ -226,7 +226,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
                 continue;
             }
             int idx, vt;
-            var_find(t, &idx, &vt);
+            hook_var_find(t, &idx, &vt);
             if (idx >= 0) {
                 if (dbg()) gprint("Found variable %d \n", idx);
                 if (vt == 2) add_strvar(pcode, plen, idx);
@@ -268,7 +268,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
             // An unknown word: a new variable, or (in a string context before
             // any operator) the word itself as a string.
             if (unknown_vars) {
-                var_add(t, &idx, &vt);
+                hook_var_add(t, &idx, &vt);
                 if (dbg()) gprint("Found variable %d \n", idx);
                 // A new string variable is read as a string (item 4).
                 if (vt == 2) add_strvar(pcode, plen, idx);

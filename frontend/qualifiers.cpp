@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "frontend/passt.h"
-#include "graphics/marker.h"
 #include "frontend/polish.h"
-#include "interp/eval.h"
 #include "base/options.h"
 
 // ---------------------------------------------------------------------------
@@ -321,7 +320,7 @@ static int polish_eval_int(const std::string &text) {
     double value = 0;
     std::vector<char> s(EVAL_STRMAX, 0);
     int cp = 0;
-    eval_n(buf.data(), len, &cp, &value, s.data(), &type);
+    hook_eval_block(buf.data(), len, &cp, &value, s.data(), &type);
     return pc_num_to_int(value);
 }
 
@@ -337,9 +336,9 @@ int pass_color(const char *name) {
 int pass_justify(const char *name) { return gt_firstval(op_justify, name ? name : ""); }
 
 int pass_marker(const char *name) {
-    int n = g_marker_find(name ? name : "");
+    int n = hook_marker_find(name ? name : "");
     if (n == 0) gprint("Invalid marker name {%s} \n", name ? name : "");
     return n;
 }
 
-void mark_clear(void) { g_marker_reset(); }
+void mark_clear(void) { hook_marker_reset(); }

@@ -11,9 +11,8 @@
 #include "console/console.h"
 #include "graphics/device.h"
 #include "graphics/marker.h"
+#include "base/hooks.h"
 #include "base/options.h"
-#include "text/font.h"
-#include "text/tex.h"
 
 gmodel g;
 // Line width for characters (-1: none set) and whether the device fills paths.
@@ -268,7 +267,7 @@ void g_open(double width, double height) {
     gc.isopen = 1;
     g.userwidth = width;
     g.userheight = height;
-    freeafont();
+    hook_release_memory();   // a new page starts with the font caches given back
     d_open(width, height);
     g_clear();
 }
@@ -286,7 +285,7 @@ void g_clear() {
     set_identity(g.image);
     test_unit();
     d_clear();
-    tex_clear();
+    hook_text_clear();
     g_set_just(0x100);
     g_set_line_styled(0.04);
     g_set_line_style("1");
@@ -430,7 +429,7 @@ void g_set_fill(colortyp c) {
 
 void g_set_font(int n) {
     if (n == 0) return;
-    font_load_metric(n);
+    hook_font_load(n);
     g.fontn = n;
 }
 
@@ -633,7 +632,7 @@ void g_circle_fill(double r) {
 // ---------------------------------------------------------------------------
 // Text and miscellany
 // ---------------------------------------------------------------------------
-void g_text(const char *s) { text_block(s ? s : "", 0, g.just); }
+void g_text(const char *s) { hook_draw_text(s ? s : "", 0, g.just); }
 
 void g_char(int font, int ch) { d_char(font, ch); }
 
@@ -641,6 +640,9 @@ const char *g_get_type() {
     d_get_type(gc.type, sizeof gc.type);
     return gc.type;
 }
+
+// The evaluator's DEVICE$ asks for the string from below.
+static const bool g_hooked = (base_hooks.device_type = g_get_type, true);
 
 void g_message(const char *s) {
     if (noscreenio) {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/hooks.h"
 #include "console/console.h"
 #include "graphics/graphics.h"
 #include "interp/vars.h"
-#include "text/font.h"
 
 namespace {
 
@@ -158,11 +158,11 @@ void g_marker2(int n, double size, double value) {
         double hei = g_get_hei();
         double s = size * m.scl;
         g_set_hei(s);
-        if (m.ff == 0) m.ff = pass_font(mk.mrk_fname[n - 1].c_str());
+        if (m.ff == 0) m.ff = hook_font_number(mk.mrk_fname[n - 1].c_str());
         if (m.ff == -1) {
-            m.ff = pass_font(mk.mrk_fname[n - 1].c_str());
+            m.ff = hook_font_number(mk.mrk_fname[n - 1].c_str());
             double x1, y1, x2, y2;
-            char_bbox(m.ff, m.cc, &x1, &y1, &x2, &y2);
+            hook_char_box(m.ff, m.cc, &x1, &y1, &x2, &y2);
             m.ry = m.ry - y1 - (y2 - y1) / 2.0;
             m.rx = m.rx - x1 - (x2 - x1) / 2.0;
         }
@@ -219,3 +219,9 @@ const mark_struct *g_marker_info(int n) {
     if (n < 1 || n > mk.nmrk) return nullptr;
     return &mk.minf[n - 1];
 }
+
+// The compiler, which lies below graphics, defines and looks markers up
+// through these.
+static const bool marker_hooked =
+    (base_hooks.marker_define = g_defmarker, base_hooks.marker_sub = g_marker_def,
+     base_hooks.marker_find = g_marker_find, base_hooks.marker_reset = g_marker_reset, true);

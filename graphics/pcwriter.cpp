@@ -19,7 +19,6 @@
 #include "console/scriptbuf.h"
 #include "base/options.h"
 #include "platform/outfile.h"
-#include "text/font.h"
 
 // More cells than this held makes the next record write them out first; the
 // longest record (a Bézier) has 7 cells, so the buffer never holds more than
@@ -295,7 +294,7 @@ void d_open(double width, double height) {
     pw.d_curcolor.l = G_BLACK;
     pw.d_curfill.l = G_BLACK;
     path_size(pw_narrow(width, "Page size"), pw_narrow(height, "Page size"));
-    if (!dev_font) plotter_fonts();
+    if (!dev_font) hook_plotter_fonts();
 }
 
 void d_close() {
@@ -512,9 +511,9 @@ void d_set_matrix(const double[3][3]) {}
 // Text, queries, messages
 // ---------------------------------------------------------------------------
 void d_char(int font, int ch) {
-    if (pw.safnt == 0) pw.safnt = pass_font("PLSR");
-    if (font_get_encoding(font) < 3) font = pw.safnt;
-    my_char(font, ch);
+    if (pw.safnt == 0) pw.safnt = hook_font_number("PLSR");
+    if (hook_font_encoding(font) < 3) font = pw.safnt;
+    hook_draw_char(font, ch);
 }
 
 void d_dfont(const char *) {}

@@ -44,14 +44,10 @@
 #include "console/console.h"
 #include "frontend/keywords.h"
 #include "frontend/qualifiers.h"
-#include "graphics/graphics.h"
 #include "interp/channels.h"
 #include "base/options.h"
 #include "base/memory.h"
-#include "graph/graph.h"
 #include "interp/vars.h"
-#include "text/font.h"
-#include "text/tex.h"
 
 // Evaluator state: the shared stacks and the random sequence.
 static struct {
@@ -235,7 +231,8 @@ static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
 
 void eval_forget_code(void) { fe_gen++; }
 // Freeing the compiled lines forgets what was decoded from them.
-static const bool eval_hooked = (base_hooks.lines_freed = eval_forget_code, true);
+static const bool eval_hooked =
+    (base_hooks.lines_freed = eval_forget_code, base_hooks.eval_block = eval_n, true);
 
 // 1 when the block at `at` lies in the compiled line being executed.
 static int fe_in_line(const pcell *at) {
@@ -666,7 +663,7 @@ static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype
             *rtype = 2;
             break;
         case FN_DEVICE: {
-            const char *s = g_get_type();
+            const char *s = hook_device_type();
             if (s == nullptr) s = "";
             push_str(s, std::strlen(s));
             *rtype = 2;
@@ -750,47 +747,26 @@ static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype
         case FN_TDEPTH:
             if (have(1)) {
                 std::string s = str_at(nstk);
-                double l = 0, rr = 0, u = 0, d = 0;
-                g_measure(s.c_str(), &l, &rr, &u, &d);
+                double v = hook_picture_value(code - EX_FN, 0, s.c_str());
                 setdstr(&sstk[nstk], nullptr);
-                int f = code - EX_FN;
-                stk[nstk] = f == FN_TWIDTH ? rr - l : f == FN_THEIGHT ? u : d;
+                stk[nstk] = v;
                 *rtype = 1;
             }
             break;
         case FN_XPOS:
-        case FN_YPOS: {
-            double px = 0, py = 0;
-            g_get_xy(&px, &py);
-            query(has_arg, code - EX_FN == FN_XPOS ? px : py);
-            *rtype = 1;
-            break;
-        }
-        case FN_XEND: query(has_arg, tex_xend()); *rtype = 1; break;
-        case FN_YEND: query(has_arg, tex_yend()); *rtype = 1; break;
-        case FN_HEIGHT: query(has_arg, g_get_hei()); *rtype = 1; break;
-        case FN_WIDTH: query(has_arg, g_get_line_width()); *rtype = 1; break;
+        case FN_YPOS:
+        case FN_XEND:
+        case FN_YEND:
+        case FN_HEIGHT:
+        case FN_WIDTH:
         case FN_PAGEWIDTH:
-        case FN_PAGEHEIGHT: {
-            double w = 0, h = 0;
-            g_get_usersize(&w, &h);
-            query(has_arg, code - EX_FN == FN_PAGEWIDTH ? w : h);
-            *rtype = 1;
-            break;
-        }
+        case FN_PAGEHEIGHT:
         case FN_XMIN:
         case FN_XMAX:
         case FN_YMIN:
-        case FN_YMAX: {
-            double w[4];
-            graph_last_window(&w[0], &w[1], &w[2], &w[3]);
-            int k = code - EX_FN;
-            query(has_arg, w[k == FN_XMIN ? 0 : k == FN_XMAX ? 1 : k == FN_YMIN ? 2 : 3]);
-            *rtype = 1;
-            break;
-        }
-        case FN_XGRAPH: if (have(1)) *x = graph_xgraph(*x); *rtype = 1; break;
-        case FN_YGRAPH: if (have(1)) *x = graph_ygraph(*x); *rtype = 1; break;
+        case FN_YMAX: query(has_arg, hook_picture_value(code - EX_FN, 0, "")); *rtype = 1; break;
+        case FN_XGRAPH:
+        case FN_YGRAPH: if (have(1)) *x = hook_picture_value(code - EX_FN, *x, ""); *rtype = 1; break;
         case FN_CVTGREY:
             if (have(1)) {
                 int32_t c = to_int(std::floor(*x * 255)) & 0xff;
@@ -820,7 +796,7 @@ static void eval_block(const pcell *pcode, int i, int end, ev_run &r, int *rtype
                 int f = code - EX_FN;
                 int32_t v = 0;
                 if (f == FN_CVTMARKER) v = pass_marker(s.c_str());
-                else if (f == FN_CVTFONT) v = pass_font(s.c_str());
+                else if (f == FN_CVTFONT) v = hook_font_number(s.c_str());
                 else if (s.find('$') != std::string::npos) gprint("Error in color name {%s} \n", s.c_str());
                 else v = pass_color(s.c_str());
                 // The named lookups may evaluate expressions of their own;

@@ -12,10 +12,9 @@
 
 #include "frontend/pcode.h"
 
-enum : int {
-    EVAL_STACK = 1000,  // slots of each stack (index 1 .. EVAL_STACK-1)
-    EVAL_STRMAX = 512   // characters of a string result, NUL included
-};
+// slots of each stack (index 1 .. EVAL_STACK-1); a string result holds
+// EVAL_STRMAX characters (frontend/pcode.h)
+enum : int { EVAL_STACK = 1000 };
 
 // Evaluate the item at cell *cp (an expression block, or an EX_INT integer
 // argument) and advance *cp past it. *value gets the number (or the raw

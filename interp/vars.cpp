@@ -445,3 +445,11 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     *type = s->typ;
     if (qov_debug & 0x80) dump_stack(stack, *nstk);
 }
+
+// The compiler, which lies below the tables, enters names through these.
+static const bool vars_hooked =
+    (base_hooks.var_find = var_find, base_hooks.var_add = var_add,
+     base_hooks.var_findadd = var_findadd, base_hooks.var_set_local = var_set_local,
+     base_hooks.var_set_global = var_set_global, base_hooks.var_clear_local = var_clear_local,
+     base_hooks.sub_def = sub_def, base_hooks.sub_param = sub_param,
+     base_hooks.sub_set_startend = sub_set_startend, base_hooks.sub_find = sub_find, true);

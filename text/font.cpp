@@ -18,6 +18,7 @@
 #include "platform/memfree.h"
 #include "frontend/polish.h"
 #include "interp/eval.h"
+#include "text/tex.h"
 
 // The font table and the module's state around it.
 static struct {
@@ -344,8 +345,16 @@ void freeafont(void) {
     }
 }
 
-// A heap that runs short is given the font caches first.
-static const bool font_hooked = (base_hooks.release_memory = freeafont, true);
+// A heap that runs short is given the font caches first; the evaluator's
+// CVTFONT, the compiler's set font and graphics (which lie below text) look
+// fonts up, measure and draw characters, and hand text blocks to the layout
+// through these.
+static const bool font_hooked =
+    (base_hooks.release_memory = freeafont, base_hooks.font_number = pass_font,
+     base_hooks.font_load = font_load_metric, base_hooks.font_encoding = font_get_encoding,
+     base_hooks.char_box = char_bbox, base_hooks.draw_char = my_char,
+     base_hooks.plotter_fonts = plotter_fonts, base_hooks.text_clear = tex_clear,
+     base_hooks.draw_text = text_block, base_hooks.font_code = get_font, true);
 
 // Loaded metrics of f, or null (after the loader's message).
 static font_table *metrics(int f) {
