@@ -40,7 +40,6 @@ static struct {
     int r, g, b, paint;         // colour record (paint = kind byte)
     int clipping;               // 1 while a clip region is in force (inside a cairo_save)
     cairo_pattern_t *pats[PAT_COUNT][7];  // pattern sources made so far, by (pattern, kind)
-    int said_nan;
     int piece;                  // segments stroked at once on this surface
     double thin_col;            // column width for thinning long lines, device units
 } rs;
@@ -492,22 +491,8 @@ static void start_at_last(void) {
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-static double coord(float v) {
-    if (!std::isfinite(v)) {
-        if (!rs.said_nan) {
-            std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", rs.w.cells);
-            rs.faults++;
-        }
-        rs.said_nan = 1;
-        if (std::isnan(v)) return 0;
-    }
-    return std::fmax(-RND_COORD_MAX, std::fmin(RND_COORD_MAX, (double)v));
-}
 
-static double length_of(float v) {
-    if (!std::isfinite(v) || !(v > 0)) return 0;
-    return std::fmin((double)v, RND_COORD_MAX);
-}
+static double length_of(float v) { return pc_walk_length(v, RND_COORD_MAX); }
 
 static void fault(void) { rs.faults++; }
 
@@ -557,7 +542,6 @@ int rnd_open(FILE *inf, double *w, double *h) {
     rs.r = rs.g = rs.b = 0;
     rs.paint = 1;
     rs.clipping = 0;
-    rs.said_nan = 0;
     pc_walk_run(&rs.w, open_table);
     if (rs.page == 1) {
         *w = rs.W;
@@ -574,8 +558,7 @@ static void before(const pc_rec &r) {
 }
 
 static void point(const pc_rec &r, int k, double *x, double *y) {
-    *x = coord(r.f[2 * k]);
-    *y = coord(r.f[2 * k + 1]);
+    pc_walk_point(&rs.w, r, k, RND_COORD_MAX, x, y, &rs.faults);
 }
 
 static void on_move(const pc_rec &r) {

@@ -94,7 +94,6 @@ static struct {
     int clipids;                // SVG clipPath ids used
     int patdef[PAT_COUNT][7];   // SVG: pattern tile defined for (pattern, kind)
     std::string e_color, e_width, e_dash;   // EPS: state last set in the output
-    int said_nan;
     const char *title;          // of the picture
 } vs;
 
@@ -800,22 +799,8 @@ static void picture_end(void) {
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-// A coordinate held within VEC_COORD_MAX; not-a-number is taken as 0, as
-// on the printers. Non-finite values are reported once.
-static double coord(float v) {
-    if (!std::isfinite(v)) {
-        if (!vs.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", vs.w.cells);
-        if (!vs.said_nan) vs.faults++;
-        vs.said_nan = 1;
-        if (std::isnan(v)) return 0;
-    }
-    return std::fmax(-VEC_COORD_MAX, std::fmin(VEC_COORD_MAX, (double)v));
-}
 
-static double length_of(float v) {
-    if (!std::isfinite(v) || !(v > 0)) return 0;
-    return std::fmin((double)v, VEC_COORD_MAX);
-}
+static double length_of(float v) { return pc_walk_length(v, VEC_COORD_MAX); }
 
 static void reset(FILE *inf, FILE *outf, int kind) {
     vs.inf = inf;
@@ -841,7 +826,6 @@ static void reset(FILE *inf, FILE *outf, int kind) {
     vs.e_color.clear();
     vs.e_width.clear();
     vs.e_dash.clear();
-    vs.said_nan = 0;
 }
 
 // The records' entries.
@@ -854,8 +838,7 @@ static void before(const pc_rec &r) {
 }
 
 static void point(const pc_rec &r, int k, double *x, double *y) {
-    *x = coord(r.f[2 * k]);
-    *y = coord(r.f[2 * k + 1]);
+    pc_walk_point(&vs.w, r, k, VEC_COORD_MAX, x, y, &vs.faults);
 }
 
 static void on_move(const pc_rec &r) {

@@ -1,6 +1,8 @@
 // walk.cpp: the walk over the records of a path-code file.
 #include "printer/walk.h"
 
+#include <cmath>
+
 #include <cstring>
 
 void pc_walk_start(pc_walk *w, FILE *f) {
@@ -8,6 +10,7 @@ void pc_walk_start(pc_walk *w, FILE *f) {
     w->file_end = 0;
     w->cells = 0;
     w->said_early = 0;
+    w->said_nan = 0;
     w->stop = 0;
 }
 
@@ -80,4 +83,26 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
         if (t.before) t.before(r);
         if (t.on[code]) t.on[code](r);
     }
+}
+
+double pc_walk_coord(pc_walk *w, float v, double max, int *faults) {
+    if (!std::isfinite(v)) {
+        if (!w->said_nan) {
+            std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", w->cells);
+            (*faults)++;
+        }
+        w->said_nan = 1;
+        if (std::isnan(v)) return 0;
+    }
+    return std::fmax(-max, std::fmin(max, (double)v));
+}
+
+void pc_walk_point(pc_walk *w, const pc_rec &r, int k, double max, double *x, double *y, int *faults) {
+    *x = pc_walk_coord(w, r.f[2 * k], max, faults);
+    *y = pc_walk_coord(w, r.f[2 * k + 1], max, faults);
+}
+
+double pc_walk_length(float v, double max) {
+    if (!std::isfinite(v) || !(v > 0)) return 0;
+    return std::fmin((double)v, max);
 }

@@ -49,6 +49,7 @@ struct pc_walk {
     int file_end;       // a read ran into the end of the file
     long cells;         // cells read so far
     int said_early;     // the record before the page was reported
+    int said_nan;       // a non-finite coordinate was reported
     int stop;           // set by an entry: the walk ends after this record
 };
 
@@ -57,3 +58,14 @@ void pc_walk_start(pc_walk *w, FILE *f);
 // Walk on until the end of the file, a record cut short, or an entry that
 // sets w->stop; a later call goes on from there.
 void pc_walk_run(pc_walk *w, const pc_walk_table &t);
+
+// Operands as page centimetres, for the clients that draw in the page's own
+// units (the vector writers and the renderer). A coordinate is held within
+// +-max; not-a-number is taken as 0, as on the printers, and the first
+// non-finite value of a walk is reported ("Non-finite coordinate in .DVI
+// file (cell N), taken as 0") and counted in *faults.
+double pc_walk_coord(pc_walk *w, float v, double max, int *faults);
+// Point k of record r (operands 2k and 2k+1), as pc_walk_coord takes them.
+void pc_walk_point(pc_walk *w, const pc_rec &r, int k, double max, double *x, double *y, int *faults);
+// A length: 0 when it is not a positive number, else held within max.
+double pc_walk_length(float v, double max);
