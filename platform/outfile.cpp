@@ -166,6 +166,16 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
     o->tmp.clear();
     o->slot = -1;
     if (!name || !*name) return ENOENT;
+    // A device, pipe or socket, reached by its name or through links (such
+    // as /dev/stdout, whose last link names no file), is written directly.
+    struct stat st0;
+    if (stat(name, &st0) == 0 && !S_ISREG(st0.st_mode) && !S_ISDIR(st0.st_mode)) {
+        if (is_input(st0)) return OF_IS_INPUT;
+        o->target = name;
+        int e = open_direct(o, o->target);
+        if (!e && bufsize) setvbuf(o->f, nullptr, _IOFBF, bufsize);
+        return e;
+    }
     int e = resolve(name, &o->target);
     if (e) return e;
     const std::string &target = o->target;

@@ -155,6 +155,7 @@ static int pixmill(const char *dvi, int argc, char **argv) {
             return 0;
         }
     }
+    if (named) out_divert_messages(set.outbitname);
     if (set.dev_type == DEV_NONE && !vec_kind && !pdf) {
         usage();
         return 0;

@@ -71,6 +71,9 @@ void dev_reset(void);
 
 // Output channel: a file (outbitname) or the printer port.
 void open_outbit(const char *name);
+// Messages to standard error when name is the program's standard output (a
+// pipe or terminal), before anything is printed.
+void out_divert_messages(const char *name);
 void put_out(int ch);
 void printmem(const unsigned char *buffer, int n);
 void printstr(const char *s);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Where the bytes go: the file, the port, or (tests) memory.
 static struct {
@@ -19,6 +21,7 @@ static struct {
     int busy_said = 0;      // "Printer Busy" printed once in the run
     std::vector<unsigned char> *mem = nullptr;
     std::string name;       // the name as given
+    int stdout_fd = -1;     // the program's first standard output, kept for the picture
 } out;
 
 // The file cannot be written: say why, leave the old file as it was, stop.
@@ -38,7 +41,32 @@ void pix_abort(const char *message) {
     pix_fail(1);
 }
 
+// When the picture goes to the program's own standard output (-o
+// /dev/stdout into a pipe or a terminal), the messages go to standard error
+// from the start, so they never mix with the picture's bytes. A regular file
+// there is left to the output rule.
+void out_divert_messages(const char *name) {
+    struct stat a, b;
+    if (!name || !*name || stat(name, &a) != 0 || fstat(STDOUT_FILENO, &b) != 0) return;
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino || S_ISREG(a.st_mode)) return;
+    std::fflush(stdout);
+    out.stdout_fd = dup(STDOUT_FILENO);
+    if (out.stdout_fd >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
 void open_outbit(const char *name) {
+    if (name && *name && out.stdout_fd >= 0) {
+        std::printf("Writing output to file {%s} \n", name);
+        out.name = name;
+        out.of.f = fdopen(out.stdout_fd, "wb");
+        out.stdout_fd = -1;
+        if (!out.of.f) {
+            std::printf("Could not open that FILE for output {%s} \n", name);
+            std::printf("%s\n", of_strerror(errno));
+            pix_fail(1);
+        }
+        return;
+    }
     if (name && *name) {
         std::printf("Writing output to file {%s} \n", name);
         out.name = name;

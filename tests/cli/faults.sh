@@ -75,6 +75,18 @@ for dev in $devices; do
     [ -p "$f" ] || fail "pixmill $dev -o FIFO: the FIFO was replaced"
     [ -s got ] || fail "pixmill $dev -o FIFO: no bytes arrived"
 done
+# -o /dev/stdout into a pipe: the picture arrives whole, with pixmill's
+# messages on standard error, not among its bytes.
+for dev in -depson -dlj -dpj -dpng -dpdf -deps -dsvg; do
+    timeout 20 "$BIN/pixmill" $dev -o /dev/stdout 2>msg.txt </dev/null | cat > piped
+    [ "${PIPESTATUS[0]}" = 0 ] || fail "pixmill $dev -o /dev/stdout: status ${PIPESTATUS[0]}"
+    "$BIN/pixmill" $dev -o direct >/dev/null 2>&1 </dev/null
+    grep -q "Writing output" msg.txt || fail "pixmill $dev -o /dev/stdout: messages not on standard error"
+    # the pictures name their file in the title (a name of the same length,
+    # so the PDF's offsets agree), the PDF gives its date
+    grep -av -e CreationDate -e /Title -e /dev/stdout piped > a; grep -av -e CreationDate -e /Title -e direct direct > b
+    cmp -s a b || fail "pixmill $dev -o /dev/stdout: the piped picture differs from the file"
+done
 rm -f out.dvi && mkfifo out.dvi && printf "$small" > t.qov
 timeout 20 cat out.dvi > got &
 timeout 20 "$BIN/dviqov" t.qov >/dev/null </dev/null || fail "dviqov with out.dvi a FIFO"
