@@ -75,17 +75,23 @@ for dev in $devices; do
     [ -p "$f" ] || fail "pixmill $dev -o FIFO: the FIFO was replaced"
     [ -s got ] || fail "pixmill $dev -o FIFO: no bytes arrived"
 done
-# -o /dev/stdout into a pipe: the picture arrives whole, with pixmill's
-# messages on standard error, not among its bytes.
+# -o naming pixmill's own standard output (/proc/self/fd/1, which is what
+# /dev/stdout links to), here a FIFO of the scratch folder: the picture
+# arrives whole, with pixmill's messages on standard error, not among its bytes.
+rm -f so.fifo && mkfifo so.fifo
 for dev in -depson -dlj -dpj -dpng -dpdf -deps -dsvg; do
-    timeout 20 "$BIN/pixmill" $dev -o /dev/stdout 2>msg.txt </dev/null | cat > piped
-    [ "${PIPESTATUS[0]}" = 0 ] || fail "pixmill $dev -o /dev/stdout: status ${PIPESTATUS[0]}"
-    "$BIN/pixmill" $dev -o direct >/dev/null 2>&1 </dev/null
-    grep -q "Writing output" msg.txt || fail "pixmill $dev -o /dev/stdout: messages not on standard error"
-    # the pictures name their file in the title (a name of the same length,
-    # so the PDF's offsets agree), the PDF gives its date
-    grep -av -e CreationDate -e /Title -e /dev/stdout piped > a; grep -av -e CreationDate -e /Title -e direct direct > b
-    cmp -s a b || fail "pixmill $dev -o /dev/stdout: the piped picture differs from the file"
+    timeout 20 cat so.fifo > piped &
+    timeout 20 "$BIN/pixmill" $dev -o /proc/self/fd/1 2>msg.txt </dev/null >so.fifo
+    st=$?
+    wait
+    [ $st = 0 ] || fail "pixmill $dev -o its standard output: status $st"
+    [ -p so.fifo ] || fail "pixmill $dev -o its standard output: the FIFO was replaced"
+    "$BIN/pixmill" $dev -o 1 >/dev/null 2>&1 </dev/null
+    grep -q "Writing output" msg.txt || fail "pixmill $dev -o its standard output: messages not on standard error"
+    # the file "1" has the PDF title of /proc/self/fd/1; the vector pictures
+    # name their file in the title, the PDF gives its date
+    grep -aiv -e CreationDate -e title piped > a; grep -aiv -e CreationDate -e title 1 > b
+    cmp -s a b || fail "pixmill $dev -o its standard output: the picture differs from the file"
 done
 rm -f out.dvi && mkfifo out.dvi && printf "$small" > t.qov
 timeout 20 cat out.dvi > got &
@@ -120,6 +126,8 @@ if mount -t tmpfs -o size=2m tmpfs "$work/mnt" 2>/dev/null; then
         before=$(sum "$f")
         out=$(timeout 60 "$BIN/pixmill" $dev -o "$(oarg $dev "$m/x${dev#-d}")" 2>&1)
         [ $? = 1 ] || fail "full disk pixmill $dev: status not 1
+$out"
+        [ $dev = -dwp ] || grep -q 'Error writing output file' <<<"$out" || fail "full disk pixmill $dev: no write error message
 $out"
         [ "$(sum "$f")" = "$before" ] || fail "full disk pixmill $dev: old output changed"
     done

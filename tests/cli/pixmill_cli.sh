@@ -58,10 +58,7 @@ out=$("$P" -dlj -o); rc=$?
 out=$("$P" -dlj -o nodir/x.prt); rc=$?
 [ $rc = 1 ] && grep -q 'Could not open that FILE for output {nodir/x.prt} ' <<<"$out" || fail "unwritable output ($rc): $out"
 
-if [ -w /dev/full ]; then
-    out=$("$P" -dlj -o /dev/full); rc=$?
-    [ $rc = 1 ] && grep -q 'Error writing output file' <<<"$out" || fail "full device ($rc): $out"
-fi
+# A full disk is in faults.sh (a tmpfs of the scratch folder).
 
 # The printer port is the device file named by QOV_LPT.
 : > lp

@@ -539,18 +539,7 @@ TEST_F(Gfx, FolderNamedOutDviIsFatal) {
     }, testing::ExitedWithCode(1), "Unable to open OUT.dvi epson output file");
 }
 
-TEST_F(Gfx, FullDiskIsFatal) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(symlink("/dev/full", "out.dvi"), 0);
-    EXPECT_EXIT({
-        dup2(2, 1);
-        g_open(10, 10);
-        g_move(0, 0);
-        g_line(1, 1);
-        g_close();
-        std::exit(0);
-    }, testing::ExitedWithCode(1), "Unable to write OUT.DVI \\(No space left on device\\)");
-}
+// A full disk is tested in tests/cli/faults.sh, on a small tmpfs of its own.
 
 // ---------------------------------------------------------------------------
 // dvidump

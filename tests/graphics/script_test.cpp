@@ -125,14 +125,7 @@ TEST(GfxScripts, OutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_HAS(r.out, "Unable to open OUT.dvi epson output file");
 
-    // A full disk.
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    dir = test_tmpdir();
-    test_write_file(dir, "t.qov", "size 10 10\naline 1 1\n");
-    ASSERT_EQ(symlink("/dev/full", (dir + "/out.dvi").c_str()), 0);
-    r = test_run("dviqov", "t.qov", dir);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_HAS(r.out, "Unable to write OUT.DVI (No space left on device)");
+    // A full disk: tests/cli/faults.sh, on a small tmpfs of its own.
 }
 
 }  // namespace
