@@ -34,7 +34,6 @@ static struct {
     // (0, an empty text, for a line never noted).
     std::vector<char> src_chars{'\0'};
     std::vector<uint32_t> src_at;
-    size_t src_n;  // 1 + the highest line noted
     // Where each compiled line came from: an index into src_files (the
     // script and the files it includes, 1-based) and the line number there.
     std::vector<std::string> src_files;
@@ -85,7 +84,6 @@ void free_pcode(void) {
     ngpcode = 0;
     tl.src_chars.assign(1, '\0');
     tl.src_at.clear();
-    tl.src_n = 0;
     tl.src_where.clear();
     tl.src_files.clear();
     tl.src_file_last = 0;
@@ -144,7 +142,6 @@ void lines_note(int n, const char *text, const char *file, int line_no) {
         if (tl.src_at.capacity() <= (size_t)n) tl.src_at.reserve((size_t)n + 1 + (size_t)n / 4);
         tl.src_at.resize((size_t)n + 1, 0);
     }
-    if ((size_t)n >= tl.src_n) tl.src_n = (size_t)n + 1;
     // A line noted again (a refused line, every line of a bigfile) replaces
     // its text when that is the last one kept.
     uint32_t at = tl.src_at[(size_t)n];
@@ -175,7 +172,7 @@ void dr_line_where(int n, const char **file, int *line_no) {
 }
 
 const char *dr_line_text(int n) {
-    if (n >= 1 && (size_t)n < tl.src_n) {
+    if (n >= 1 && (size_t)n < tl.src_at.size()) {
         uint32_t at = tl.src_at[(size_t)n];
         return (at & SRC_SCRIPT) ? line((int)(at & ~SRC_SCRIPT)) : &tl.src_chars[at];
     }
