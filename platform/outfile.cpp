@@ -13,7 +13,6 @@
 namespace {
 
 enum { OF_SLOTS = 8,        // outputs open at once (a program writes one or two)
-       OF_INPUTS = 32,      // inputs remembered
        OF_MAX_LINKS = 40,   // symbolic links followed before giving up (ELOOP)
        OF_TMP_BASE = 200 }; // bytes of the file name kept in the temporary name
 
@@ -33,8 +32,7 @@ struct of_input {
 
 struct {
     of_slot slot[OF_SLOTS];
-    of_input input[OF_INPUTS];
-    int ninput;
+    std::vector<of_input> input;  // every input noted (not used by the signal clean-up)
     int atexit_done;
 } of;
 
@@ -105,16 +103,13 @@ int resolve(const char *name, std::string *out) {
 }
 
 int is_input(const struct stat &st) {
-    for (int i = 0; i < of.ninput; i++)
-        if (of.input[i].dev == st.st_dev && of.input[i].ino == st.st_ino) return 1;
+    for (const of_input &in : of.input)
+        if (in.dev == st.st_dev && in.ino == st.st_ino) return 1;
     return 0;
 }
 
 void note(const struct stat &st) {
-    if (is_input(st) || of.ninput >= OF_INPUTS) return;
-    of.input[of.ninput].dev = st.st_dev;
-    of.input[of.ninput].ino = st.st_ino;
-    of.ninput++;
+    if (!is_input(st)) of.input.push_back(of_input{st.st_dev, st.st_ino});
 }
 
 mode_t new_file_mode() {
