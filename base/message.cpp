@@ -1,7 +1,8 @@
 // Messages: gprint assembles a message line, prefixed by the number of the
 // compiled line it is about (and, the first time, that line's text), hands
-// each finished line to the console (the show_message hook) and keeps the
-// first 50 of a run in etxt. The fatal stop qov_abort is here too.
+// each finished line to the console (the show_message hook, which prints it
+// through the message funnel of msgout.h) and keeps the first 50 of a run in
+// etxt. The fatal stop qov_abort is here too.
 #include "base/message.h"
 #include "base/msgout.h"
 
