@@ -8,7 +8,8 @@
 #include <cstdint>
 
 struct base_hooks_t {
-    // console: show one finished message line (unset: standard output)
+    // console: show one finished message line (unset: the line is printed
+    // through the message funnel, base/msgout.h)
     void (*show_message)(const char *line);
     // driver: the source text of compiled line n, quoted above the first
     // message about it (unset: nothing is quoted)

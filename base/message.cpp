@@ -1,8 +1,10 @@
 // Messages: gprint assembles a message line, prefixed by the number of the
 // compiled line it is about (and, the first time, that line's text), hands
-// each finished line to the console (the show_message hook) and keeps the
-// first 50 of a run in etxt. The fatal stop qov_abort is here too.
+// each finished line to the console (the show_message hook, which prints it
+// through the message funnel of msgout.h) and keeps the first 50 of a run in
+// etxt. The fatal stop qov_abort is here too.
 #include "base/message.h"
+#include "base/msgout.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -60,8 +62,8 @@ void gprint_send(const char *text) {
         mb.gprint_cr = 0;
         if (base_hooks.show_message != nullptr) base_hooks.show_message(one.c_str());
         else {
-            std::printf("%s\n", one.c_str());
-            std::fflush(stdout);
+            msg_printf("%s\n", one.c_str());
+            msg_flush();
         }
         if (mb.netxt < ETXT_KEEP) {
             mb.netxt++;
@@ -150,14 +152,14 @@ void qov_abort(const char *message) {
     mb.aborting = 1;
     qov_abort_tidy();
     if (mb.qov_abort_throws == 1) {
-        std::printf("\n %s \nQov is aborting\n", message);
-        std::fflush(stdout);
+        msg_printf("\n %s \nQov is aborting\n", message);
+        msg_flush();
         mb.aborting = 0;
         throw qov_abort_exit{message};
     }
     if (base_hooks.abort_finish != nullptr) base_hooks.abort_finish(message);
-    else std::printf("\n\n\n\n %s \nQov is aborting\n", message);
-    std::fflush(stdout);
+    else msg_printf("\n\n\n\n %s \nQov is aborting\n", message);
+    msg_flush();
     if (mb.qov_abort_throws == 2) {
         mb.aborting = 0;
         throw qov_abort_exit{message};

@@ -5,6 +5,7 @@
 // use (/MENU) the screen is driven with ANSI sequences when standard output
 // is a terminal, and written as plain lines otherwise.
 #include "console/console.h"
+#include "base/msgout.h"
 
 #include <csignal>
 #include <cstdarg>
@@ -51,7 +52,7 @@ static const long long ABORT_POLL_NS = 10000000LL;
 static int screen_active(void) { return !noscreenio && con.screen_open; }
 
 static void ansi(const char *seq) {
-    if (screen_active() && con.ansi) std::fputs(seq, stdout);
+    if (screen_active() && con.ansi) msg_puts(seq);
 }
 
 void scr_open(void) {
@@ -59,13 +60,13 @@ void scr_open(void) {
     con.ansi = plat_stdout_tty();
     scr_norm();
     ansi("\033[2J\033[H");
-    std::fflush(stdout);
+    msg_flush();
 }
 
 void scr_end(void) {
     if (con.screen_open && con.ansi) {
-        std::fputs("\033[0m\n", stdout);
-        std::fflush(stdout);
+        msg_puts("\033[0m\n");
+        msg_flush();
     }
     con.screen_open = 0;
     plat_term_restore();
@@ -83,7 +84,7 @@ void con_reset(void) { con.abort_flag = 0; }
 
 void scr_delay(void) {
     if (screen_active()) {
-        std::fflush(stdout);
+        msg_flush();
         plat_delay_second();
     }
 }
@@ -96,13 +97,13 @@ void fner(const char *text) {
         ansi("\033[25;1H");
         scr_inv();
         ansi("\033[K\033[25;2H");
-        std::fputs(text, stdout);
+        msg_puts(text);
         scr_norm();
         scr_restorexy();
     } else {
-        std::printf("%s\n", text);
+        msg_printf("%s\n", text);
     }
-    std::fflush(stdout);
+    msg_flush();
 }
 
 void fner_clear(void) {
@@ -112,10 +113,10 @@ void fner_clear(void) {
         ansi("\033[25;1H");
         scr_grey();
         ansi("\033[K\033[25;2H");
-        std::fputs(FUNCTION_BAR, stdout);
+        msg_puts(FUNCTION_BAR);
         scr_norm();
         scr_restorexy();
-        std::fflush(stdout);
+        msg_flush();
     }
     con.iserr = 0;
 }
@@ -123,11 +124,11 @@ void fner_clear(void) {
 void con_message(const char *s) {
     if (screen_active() && con.ansi) {
         scr_norm();
-        std::printf("%s\033[K\n", s);
+        msg_printf("%s\033[K\n", s);
     } else {
-        std::printf("%s\n", s);
+        msg_printf("%s\n", s);
     }
-    std::fflush(stdout);
+    msg_flush();
 }
 
 // Every finished message line is shown by the console.
@@ -172,7 +173,7 @@ int text_inkey(void) {
         // Not a terminal: a key is a line of input; its first character
         // counts, an empty line or end of input is Return.
         char buf[256];
-        std::fflush(stdout);
+        msg_flush();
         if (!plat_getline(buf, sizeof buf) || buf[0] == 0) return 13;
         return (unsigned char)buf[0];
     }
@@ -261,7 +262,7 @@ static void on_fault(int sig, siginfo_t *info, void *) {
     qov_abort_tidy();
     static char msg[100];
     if (sig == SIGFPE) {
-        std::printf("Floating point error %d %d \n", sig, code);
+        msg_printf("Floating point error %d %d \n", sig, code);
         const char *m = "Floating point Exit handler called";
         if (code == FPE_FLTDIV) m = "Divide by zero \n";
         else if (code == FPE_INTDIV) m = "Interger Divide by zero \n";

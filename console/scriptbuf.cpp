@@ -1,5 +1,6 @@
 // The script held in memory, one string per line, and the fatal exit.
 #include "console/scriptbuf.h"
+#include "base/msgout.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -101,22 +102,22 @@ int text_load_stream(const char *path, FILE *given) {
         std::fclose(f);
         if (e != 0) {
             gprint("Unable to open input file {%s} \n", path);
-            std::fflush(stdout);
+            msg_flush();
             errno = e;
-            std::perror("Reason");
+            msg_perror("Reason");
             result = -1;
         }
     } else if (errno == ENOENT) {
         char msg[1100];
         std::snprintf(msg, sizeof msg, "Input file does not exist (%s) ", path);
-        if (noscreenio) std::printf("%s\n", msg);
+        if (noscreenio) msg_printf("%s\n", msg);
         fner(msg);
         scr_delay();
         result = 0;
     } else {
         gprint("Unable to open input file {%s} \n", path);
-        std::fflush(stdout);
-        std::perror("Reason");
+        msg_flush();
+        msg_perror("Reason");
         fner("Press return to continue");
         if (!noscreenio) text_inkey();
         result = -1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "epftiff/command.h"
+#include "base/msgout.h"
 #include "epftiff/etiff.h"
 #include "printer/epf.h"
 #include "platform/outfile.h"
@@ -16,7 +17,7 @@ int et_command(const char *dvi, int argc, char **argv) {
     et_reset();
     FILE *in = std::fopen(dvi, "rb");
     if (!in) {
-        std::printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
+        msg_printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
         return 1;
     }
     // Never written over its input; no temporary file left when interrupted.
@@ -34,9 +35,9 @@ int et_command(const char *dvi, int argc, char **argv) {
         }
         name = a;   // the last name wins
     }
-    std::printf("Adding TIFF, Include the EPF file into WordPerfect.");
+    msg_printf("Adding TIFF, Include the EPF file into WordPerfect.");
     if (!name || !*name) {
-        std::printf("You must give the name of the qov file.\n");
+        msg_printf("You must give the name of the qov file.\n");
         std::fclose(in);
         return 3;
     }
@@ -46,15 +47,15 @@ int et_command(const char *dvi, int argc, char **argv) {
     epf_change_ext(name, ".epf", outs.data(), (int)room);
     epf_change_ext(name, ".eps", epss.data(), (int)room);
     const char *out = outs.c_str(), *eps = epss.c_str();
-    std::printf("\n");
-    std::printf("Writing output to file {%s} \n", out);
-    std::fflush(stdout);
+    msg_printf("\n");
+    msg_printf("Writing output to file {%s} \n", out);
+    msg_flush();
 
     int st = et_draw_file(in, debug);
     std::fclose(in);
     if (st != ET_OK) return 1;
 
-    std::printf("Writing out TIFF image \n");
+    msg_printf("Writing out TIFF image \n");
     epf_image img = et_epf_image();
     int r = epf_write(eps, out, &img);
     if (r == EPF_OK) return 0;

@@ -5,6 +5,7 @@
 // word. Fills use per-row crossing lists with pairing tags at turning
 // vertices (see fill_path).
 #include "epftiff/etiff.h"
+#include "base/msgout.h"
 
 #include <cmath>
 #include <cstdint>
@@ -185,7 +186,7 @@ void stroke_path() {
             cy = sy;
             break;
         default:
-            std::printf("Error in path_stroke code \n");
+            msg_printf("Error in path_stroke code \n");
             break;
         }
     }
@@ -209,7 +210,7 @@ void insert_cross(int row, int x) {
     // grows, so a complex row still fills correctly. The warning tells the
     // user once per fill that the path is beyond what the tool was made for.
     if (l.size() >= 17 && !et.warned_complex) {
-        std::printf("Warning, path is too complex\n");
+        msg_printf("Warning, path is too complex\n");
         et.warned_complex = true;
     }
     size_t i = 0;
@@ -282,7 +283,7 @@ void fill_edge(et_fill *f, float x0, float y0, float x1, float y1) {
         // Tags need not fit in four bits here; the counter is not restarted,
         // so two different vertices never share a tag.
         if (f->pcount >= 15 && !et.warned_pcount) {
-            std::printf("pcount is too big \n");
+            msg_printf("pcount is too big \n");
             et.warned_pcount = true;
         }
         if (s.prevdir != 0 && ed.dir != s.prevdir) {
@@ -324,9 +325,9 @@ void paint_rows() {
     for (int r = lo; r <= hi; r++) {
         std::vector<et_cross> &l = et.rows[(size_t)r];
         if (et.debug && !l.empty()) {
-            std::printf("fill row %d:", r);
-            for (const et_cross &e : l) std::printf(" %d/%d", e.x, e.tag);
-            std::printf("\n");
+            msg_printf("fill row %d:", r);
+            for (const et_cross &e : l) msg_printf(" %d/%d", e.x, e.tag);
+            msg_printf("\n");
         }
         size_t i = 0, n = l.size();
         while (i + 1 < n) {
@@ -406,7 +407,7 @@ void fill_path() {
             bezier_since_close = false;
             break;
         default:
-            std::printf("Error in path_fill code path[%d] %ld \n", (int)k, (long)e.code);
+            msg_printf("Error in path_fill code path[%d] %ld \n", (int)k, (long)e.code);
             break;
         }
     }
@@ -472,7 +473,7 @@ void path_add(int code, const float *v, int n) {
 bool need_raster() {
     if (et.have_raster) return true;
     if (!et.warned_nosize) {
-        std::printf("Drawing before the size record in out.dvi is ignored \n");
+        msg_printf("Drawing before the size record in out.dvi is ignored \n");
         et.warned_nosize = true;
     }
     return false;
@@ -481,7 +482,7 @@ bool need_raster() {
 // The size record: the page is stretched onto the 200 x 200 raster.
 bool open_page(float w, float h) {
     if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) {
-        std::printf("Bad page size %g x %g in out.dvi \n", (double)w, (double)h);
+        msg_printf("Bad page size %g x %g in out.dvi \n", (double)w, (double)h);
         return false;
     }
     et.pagew = w;
@@ -490,9 +491,9 @@ bool open_page(float w, float h) {
     long used = (long)(ET_NY + 1) * ET_ROWBYTES;
     std::fill(et.bits.begin(), et.bits.end(), 0);
     for (auto &l : et.rows) l.clear();
-    std::printf("Core memory left %ld,  just used %ld  %d %d \n", plat_free_memory(), used, ET_NX,
+    msg_printf("Core memory left %ld,  just used %ld  %d %d \n", plat_free_memory(), used, ET_NX,
                 ET_NY);
-    if (et.debug) std::printf("bitmap allocated %p \n", (void *)et.bits.data());
+    if (et.debug) msg_printf("bitmap allocated %p \n", (void *)et.bits.data());
     et.have_raster = true;
     return true;
 }
@@ -532,7 +533,7 @@ int et_draw_file(FILE *in, int debug) {
         long at = rd.pos;
         if (!get_cell(&rd, c)) {
             if (first) {
-                std::printf("out.dvi holds no path codes \n");
+                msg_printf("out.dvi holds no path codes \n");
                 return ET_BAD_FILE;
             }
             break;
@@ -543,7 +544,7 @@ int et_draw_file(FILE *in, int debug) {
             // one of the current revision starts with code 9 (its size) and
             // would be read as a fill grey and garbage.
             if (code != PCO_SIZE) {
-                std::printf("out.dvi does not start with a size record of the earlier path-code "
+                msg_printf("out.dvi does not start with a size record of the earlier path-code "
                             "revision (code %d at its start), it cannot be drawn; a file of the "
                             "current revision is drawn by PIXMILL -dwp \n",
                             (int)code);
@@ -552,7 +553,7 @@ int et_draw_file(FILE *in, int debug) {
             first = false;
         }
         const pc_record_info *info = pc_old_info(code);
-        if (debug) std::printf("%s", info ? info->name : "?");
+        if (debug) msg_printf("%s", info ? info->name : "?");
         float v[6];
         switch (code) {
         case PCO_NULL:
@@ -598,31 +599,31 @@ int et_draw_file(FILE *in, int debug) {
             int lw = (int)d;
             if (w == 0) lw = 1;
             et.lwidth = lw < 1 ? 1 : lw;
-            if (debug) std::printf(" %g -> %d", (double)w, et.lwidth);
+            if (debug) msg_printf(" %g -> %d", (double)w, et.lwidth);
             break;
         }
         case PCO_LSTYLE: {
             int32_t i = get_int(&rd);
             if (i < 0 || i > 8) i = 8;
             et.dash = et_dash[i];
-            if (debug) std::printf(" %d", (int)i);
+            if (debug) msg_printf(" %d", (int)i);
             break;
         }
         case PCO_SETCOLOR:
             et.linegrey = get_float(&rd);
-            if (debug) std::printf(" %g", (double)et.linegrey);
+            if (debug) msg_printf(" %g", (double)et.linegrey);
             break;
         case PCO_SETFILL: {
             float g = get_float(&rd);
             double m = (1 - (double)g) * 16.2;
             int k = std::isfinite(m) ? (m < 0 ? 0 : (m > 16 ? 16 : (int)m)) : 16;
             et.fill = grey_bits[k];
-            if (debug) std::printf(" %g -> %04x", (double)g, et.fill);
+            if (debug) msg_printf(" %g -> %04x", (double)g, et.fill);
             break;
         }
         case PCO_SIZE: {
             float w = get_float(&rd), h = get_float(&rd);
-            if (debug) std::printf(" %g %g\n", (double)w, (double)h);
+            if (debug) msg_printf(" %g %g\n", (double)w, (double)h);
             if (!open_page(w, h)) return ET_BAD_FILE;
             et.path.clear();
             break;
@@ -643,12 +644,12 @@ int et_draw_file(FILE *in, int debug) {
             et.set15 = get_int(&rd);
             break;
         default:
-            std::printf("Error in PATH codes in .DVI file %ld %d\n", at, (int)code);
+            msg_printf("Error in PATH codes in .DVI file %ld %d\n", at, (int)code);
             break;
         }
-        if (debug && code != PCO_SIZE) std::printf("\n");
+        if (debug && code != PCO_SIZE) msg_printf("\n");
         if (rd.end) break;
     }
-    if (rd.cut) std::printf("out.dvi ends in the middle of a record \n");
+    if (rd.cut) msg_printf("out.dvi ends in the middle of a record \n");
     return ET_OK;
 }

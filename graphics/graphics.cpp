@@ -2,6 +2,7 @@
 // the core's drawing entry points. Everything that draws ends here and is
 // passed to the path-code device.
 #include "graphics/graphics.h"
+#include "base/msgout.h"
 
 #include <cmath>
 #include <cstddef>
@@ -646,8 +647,8 @@ static const bool g_hooked = (base_hooks.device_type = g_get_type, true);
 
 void g_message(const char *s) {
     if (noscreenio) {
-        std::printf("%s\n", s);
-        std::fflush(stdout);
+        msg_printf("%s\n", s);
+        msg_flush();
     } else {
         d_message(s);
     }

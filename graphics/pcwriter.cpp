@@ -5,6 +5,7 @@
 // buffer of 1 MB). out.dvi is written by the output rule of
 // platform/outfile.h, so it is replaced only when the picture is done.
 #include "graphics/device.h"
+#include "base/msgout.h"
 #include "pathcode/pathcode.h"
 
 #include <cerrno>
@@ -128,15 +129,15 @@ void d_report(const char *prefix) {
     int older = stat(pw.name.c_str(), &st) == 0;
     const char *n = pw.name.c_str();
     if (pw.outcome == DVI_PARTIAL || pw.outcome == DVI_OPEN)
-        std::printf("%sthe picture in %s is incomplete \n", prefix ? prefix : "", n);
+        msg_printf("%sthe picture in %s is incomplete \n", prefix ? prefix : "", n);
     else if (pw.outcome == DVI_WRITTEN)
-        std::printf("%s%s was written by this run \n", prefix ? prefix : "", n);
+        msg_printf("%s%s was written by this run \n", prefix ? prefix : "", n);
     else if (older)
-        std::printf("%sno %s was written by this run, the %s there is an older file left in place \n",
+        msg_printf("%sno %s was written by this run, the %s there is an older file left in place \n",
                     prefix ? prefix : "", n, n);
     else
-        std::printf("%sno %s was written by this run \n", prefix ? prefix : "", n);
-    std::fflush(stdout);
+        msg_printf("%sno %s was written by this run \n", prefix ? prefix : "", n);
+    msg_flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -305,21 +306,21 @@ void d_close() {
     int err = of_commit(&pw.of);
     if (err) pw_write_failed(err);
     pw.outcome = DVI_WRITTEN;
-    std::printf("Now enter one of:\n");
-    std::printf("   pixmill -depson [-hires] (to print to a dot matrix printer)\n");
-    std::printf("   pixmill -dlj    [-hires] (to print to HP LaserJet/Deskjet)\n");
-    std::printf("   pixmill -dpj    [-hires] (to print to HP Paintjet)\n");
-    std::printf("   pixmill -dvt             (Preview on screen)\n");
-    std::printf("   pixmill -dpng   [-hires] (PNG picture, out.png)\n");
-    std::printf("   pixmill -dpdf            (PDF document, out.pdf)\n");
-    std::printf("   pixmill -deps | -dsvg    (EPS or SVG picture, out.eps or out.svg)\n");
-    std::printf("   pixmill                  (to see other valid qualifiers)\n");
-    std::fflush(stdout);
+    msg_printf("Now enter one of:\n");
+    msg_printf("   pixmill -depson [-hires] (to print to a dot matrix printer)\n");
+    msg_printf("   pixmill -dlj    [-hires] (to print to HP LaserJet/Deskjet)\n");
+    msg_printf("   pixmill -dpj    [-hires] (to print to HP Paintjet)\n");
+    msg_printf("   pixmill -dvt             (Preview on screen)\n");
+    msg_printf("   pixmill -dpng   [-hires] (PNG picture, out.png)\n");
+    msg_printf("   pixmill -dpdf            (PDF document, out.pdf)\n");
+    msg_printf("   pixmill -deps | -dsvg    (EPS or SVG picture, out.eps or out.svg)\n");
+    msg_printf("   pixmill                  (to see other valid qualifiers)\n");
+    msg_flush();
 }
 
 void d_tidyup() {
-    std::printf("AARRRrrrrgg,  watch out I'm dying!!!\n");
-    std::fflush(stdout);
+    msg_printf("AARRRrrrrgg,  watch out I'm dying!!!\n");
+    msg_flush();
 }
 
 // The device has the last words of a fatal stop.
@@ -524,8 +525,8 @@ void d_get_type(char *buf, int size) {
 }
 
 void d_message(const char *s) {
-    std::printf("%s\n", s);
-    std::fflush(stdout);
+    msg_printf("%s\n", s);
+    msg_flush();
 }
 
 void d_source(const char *) {}

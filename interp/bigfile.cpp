@@ -4,6 +4,7 @@
 // and executed at once; nothing is kept, so a generated script of any length
 // runs in the memory of one line.
 #include "interp/bigfile.h"
+#include "base/msgout.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +45,7 @@ void run_bigfile(const char *name) {
         int e = errno;
         gprint("Unable to open bigfile {%s} \n", name);
         errno = e;
-        std::perror("Reason");
+        msg_perror("Reason");
         return;
     }
     // Local buffers: a line of the file may itself run another bigfile.
@@ -97,7 +98,7 @@ void run_bigfile(const char *name) {
         if (too_long)
             gprint("Line %d of bigfile {%s} is too long, cut to %d characters \n", lineno, name,
                    BIG_LINE);
-        if (trace_on) std::printf("Source | %s \n", line);
+        if (trace_on) msg_printf("Source | %s \n", line);
         std::memcpy(source, line, n + 1);
         int ntk = 0;
         token_space();

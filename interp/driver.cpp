@@ -1,6 +1,7 @@
 // dviqov's driver: command line, script reader with the include stack, the
 // compile loop and the run loop, and small shared helpers.
 #include "interp/driver.h"
+#include "base/msgout.h"
 
 #include <cerrno>
 #include <cmath>
@@ -74,9 +75,9 @@ static char tk_empty[8];
 // ----- helpers -----
 
 void showpcode(const pcell *cells) {
-    std::printf("GP> ");
-    for (int i = 0; i < 4; i++) std::printf("%x %x  ", (unsigned)i, (unsigned)cells[i]);
-    std::printf("\n");
+    msg_printf("GP> ");
+    for (int i = 0; i < 4; i++) msg_printf("%x %x  ", (unsigned)i, (unsigned)cells[i]);
+    msg_printf("\n");
 }
 
 // ----- compiled lines -----
@@ -166,9 +167,9 @@ void include_file(const char *name) {
     if (f == nullptr) {
         int e = errno;
         gprint("Unable to open input file {%s} \n", name);
-        std::fflush(stdout);
+        msg_flush();
         errno = e;
-        std::perror("Reason");
+        msg_perror("Reason");
         return;
     }
     dr.ninc++;
@@ -185,7 +186,7 @@ static void compile_line(void) {
     std::snprintf(dr.inbuff, sizeof dr.inbuff, "%s", dr.xinbuff);
     set_this_line(ngpcode + 1);
     note_text(this_line(), dr.inbuff);
-    if (trace_on) std::printf("Source | %s \n", dr.inbuff);
+    if (trace_on) msg_printf("Source | %s \n", dr.inbuff);
     int ntk = 0;
     if (token(dr.xinbuff, dr.tk, &ntk, dr.tkbuff) != 0) ntk = 0;
     // Entries past the last word read as empty words, never as words of an
@@ -288,8 +289,8 @@ void qov_redraw(void) {
         pass_checkmode();
         fner(STATUS_RUNNING);
         if (ngerror() > 0) {
-            std::printf("Abort (Y/N)  [Y] \n");
-            std::fflush(stdout);
+            msg_printf("Abort (Y/N)  [Y] \n");
+            msg_flush();
             int k = dr_watching() ? 'Y' : text_inkey();
             if (k != 'n' && k != 'N') {
                 dr.abandoned = 1;
@@ -302,8 +303,8 @@ void qov_redraw(void) {
         for (int l = 1; l <= ngpcode; l++) {
             if (abort_flag() || ((++poll & 255) == 0 && abort_key())) break;
             set_this_line(l);
-            if (trace_on) std::printf("Trace |%s\n", dr_line_text(l));
-            if (qov_debug > 0) std::printf("Call do_pcode[%d] \n", l);
+            if (trace_on) msg_printf("Trace |%s\n", dr_line_text(l));
+            if (qov_debug > 0) msg_printf("Call do_pcode[%d] \n", l);
             int cp = 0;
             do_pcode(&l, gpcode[l], gplen[l], &cp);
             if (l < 0) l = 0;
@@ -436,10 +437,10 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
     if (batch && !call_menu && !gotfile) {
         char buf[1024];
         do {
-            std::printf("Enter name of QOV file ? ");
-            std::fflush(stdout);
+            msg_printf("Enter name of QOV file ? ");
+            msg_flush();
             if (!plat_getline(buf, sizeof buf)) {
-                std::printf("\nNo QOV file named (end of input), stopping \n");
+                msg_printf("\nNo QOV file named (end of input), stopping \n");
                 return 1;
             }
         } while (buf[0] == 0);
@@ -469,11 +470,11 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
             // out.dvi is never written over the script.
             of_note_input_name(name.c_str());
             if (ask_debug) {
-                std::printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
-                std::printf("Debug ");
+                msg_printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
+                msg_printf("Debug ");
                 qov_debug = read_int();
                 if (!abort_flag()) {
-                    std::printf("Trace ");
+                    msg_printf("Trace ");
                     trace_on = read_int();
                 }
             }
@@ -491,8 +492,8 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
     } else {
         noscreenio = 0;
         if (plat_free_memory() < 120000) {
-            for (const char *s : LOW_MEMORY_ADVICE) std::printf("%s", s);
-            std::fflush(stdout);
+            for (const char *s : LOW_MEMORY_ADVICE) msg_printf("%s", s);
+            msg_flush();
             font_simple();
             if (!drawit) text_inkey();
         }
@@ -508,7 +509,7 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
     free_pcode();
     sub_clear();
     var_clear();
-    std::fflush(stdout);
+    msg_flush();
     return status;
 }
 
@@ -523,19 +524,19 @@ static void dr_abort_finish(const char *message) {
     set_dont_clear(1);
     if (!noscreenio) {
         scr_norm();
-        if (plat_stdout_tty()) std::fputs("\033[r\033[2J\033[H", stdout);
+        if (plat_stdout_tty()) msg_puts("\033[r\033[2J\033[H");
     }
-    std::printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
+    msg_printf("\n\n\n\n %s \nQov is aborting, Attempting to save file in abort.qov\n", message);
     set_input_file("abort.qov");
     text_save();
-    std::printf("File is now saved (hopefully)\n");
+    msg_printf("File is now saved (hopefully)\n");
     if (std::strstr(message, "alloc") != nullptr || std::strstr(message, "Init") != nullptr) {
-        std::printf("\nQOV is short of memory!!\n\n");
-        std::printf("If you are using very large datasets you should try\n");
-        std::printf("the BIGFILE option, otherwise you probably have too\n");
-        std::printf("many memory resident programs on your pc and to make QOV work\n");
-        std::printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
-        std::printf("\n  (make coppies of these files before altering them)\n");
+        msg_printf("\nQOV is short of memory!!\n\n");
+        msg_printf("If you are using very large datasets you should try\n");
+        msg_printf("the BIGFILE option, otherwise you probably have too\n");
+        msg_printf("many memory resident programs on your pc and to make QOV work\n");
+        msg_printf("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
+        msg_printf("\n  (make coppies of these files before altering them)\n");
     }
     d_report("");
     scr_end();

@@ -6,6 +6,7 @@
 // DR_WATCH_MS, and a run starts once a changed file has stood still for one
 // more look, so a file being saved is not read half-written.
 #include "interp/driver.h"
+#include "base/msgout.h"
 
 #include "console/console.h"
 #include "console/scriptbuf.h"
@@ -83,9 +84,9 @@ int dr_watch(const char *script, dr_run_fn run_once) {
             qov_redraw();
         }
         if (abort_flag()) break;
-        std::printf("Watching {%s} and %d file%s it reads: it runs again when one is saved (Ctrl-C ends) \n",
+        msg_printf("Watching {%s} and %d file%s it reads: it runs again when one is saved (Ctrl-C ends) \n",
                     script, (int)dw.files.size() - 1, dw.files.size() == 2 ? "" : "s");
-        std::fflush(stdout);
+        msg_flush();
         // Wait for a change, then for the files to stand still.
         while (!abort_flag() && !changed_files()) nap();
         for (;;) {
@@ -96,7 +97,7 @@ int dr_watch(const char *script, dr_run_fn run_once) {
         if (abort_flag()) break;
     }
     dw.on = 0;
-    std::printf("Watching ended \n");
-    std::fflush(stdout);
+    msg_printf("Watching ended \n");
+    msg_flush();
     return 0;
 }

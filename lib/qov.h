@@ -12,10 +12,14 @@
 // cannot be drawn) ends only the call, with the program's messages. Every
 // run starts from a fresh state, so two runs in one process give the bytes
 // of two separate processes. Messages are the programs' messages, byte for
-// byte: on standard output when no sink is given, otherwise handed to the
-// sink, a line at a time (each line with its '\n'; a last line without one
-// as it is). The calls are not reentrant and not for concurrent threads:
-// one run at a time in a process.
+// byte: when no sink is given, on standard output (standard error for the
+// few the programs write there); otherwise handed to the sink a line at a
+// time (each line with its '\n'; a last line without one as it is, when the
+// call ends), as soon as the line is printed, while the call is still
+// running: a watch or window caller can show them as they come. The sink is
+// called on the caller's thread, inside the call; the process's standard
+// output and standard error are left alone. The calls are not reentrant and
+// not for concurrent threads: one run at a time in a process.
 #pragma once
 
 #include <functional>

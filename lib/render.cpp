@@ -1,7 +1,7 @@
 // render.cpp: the library's printer side: a path-code file rendered with
 // pixmill's options, and the command lines of pixmill and epftiff.
 #include "lib/qov.h"
-#include "lib/capture.h"
+#include "lib/sink.h"
 
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ std::vector<char *> argv_of(const char *program, const std::vector<std::string> 
 namespace qov {
 
 int render(const std::string &dvi, const std::vector<std::string> &options, const sink &messages) {
-    lib_capture c(messages);
+    lib_sink to(messages);
     std::vector<std::string> keep;
     std::vector<char *> argv = argv_of("pixmill", options, &keep);
     return pix_command(dvi.c_str(), (int)argv.size() - 1, argv.data());

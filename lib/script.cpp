@@ -1,7 +1,8 @@
 // script.cpp: the library's script side: a fresh run, a script run to a
 // path-code file or to bytes, and dviqov's command line.
 #include "lib/qov.h"
-#include "lib/capture.h"
+#include "base/msgout.h"
+#include "lib/sink.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ int run_loaded(const char *script, int loaded, const char *dvi) {
     sub_clear();
     var_clear();
     d_set_output(nullptr);
-    std::fflush(stdout);
+    msg_flush();
     return status;
 }
 
@@ -85,7 +86,7 @@ void watch_run(const char *script, int first) {
 namespace qov {
 
 int run_file(const std::string &script, const std::string &dvi, const sink &messages) {
-    lib_capture c(messages);
+    lib_sink to(messages);
     start_once();
     dr_reset_run();
     text_expand(500);
@@ -95,7 +96,7 @@ int run_file(const std::string &script, const std::string &dvi, const sink &mess
 
 int run_text(const std::string &name, const std::string &text, std::vector<unsigned char> *dvi,
              const sink &messages) {
-    lib_capture c(messages);
+    lib_sink to(messages);
     start_once();
     dr_reset_run();
     if (dvi) dvi->clear();
@@ -103,7 +104,7 @@ int run_text(const std::string &name, const std::string &text, std::vector<unsig
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/qovrun.XXXXXX";
     if (!mkdtemp(dir.data())) {
-        std::printf("No temporary folder for the picture {%s} \n", dir.c_str());
+        msg_printf("No temporary folder for the picture {%s} \n", dir.c_str());
         return 1;
     }
     std::string out = dir + "/out.dvi";
@@ -114,7 +115,7 @@ int run_text(const std::string &name, const std::string &text, std::vector<unsig
     }
     int status;
     if (!f) {
-        std::printf("No room for the script {%s} \n", name.c_str());
+        msg_printf("No room for the script {%s} \n", name.c_str());
         status = 1;
     } else {
         std::rewind(f);

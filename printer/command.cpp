@@ -6,6 +6,7 @@
 // Epson or HP printer (the printer port or a file), shows it in a window,
 // adds it as a TIFF preview to an EPS file, or writes it as a PNG picture.
 #include "printer/command.h"
+#include "base/msgout.h"
 #include "printer/devices.h"
 #include "printer/epf.h"
 #include "printer/failure.h"
@@ -52,7 +53,7 @@ static const char *const usage_lines[] = {
 };
 
 static void usage(void) {
-    for (const char *l : usage_lines) std::fputs(l, stdout);
+    for (const char *l : usage_lines) msg_puts(l);
 }
 
 static bool has_prefix(const std::string &s, const char *p) { return s.compare(0, std::strlen(p), p) == 0; }
@@ -68,7 +69,7 @@ static int pixmill(const char *dvi, int argc, char **argv) {
     dev_reset();
     pix_reset();
     dev_settings &set = dev_set();
-    if (!inst_init(argc > 0 ? argv[0] : "")) std::printf("Unable to locate files AGRV[0] wrong");
+    if (!inst_init(argc > 0 ? argv[0] : "")) msg_printf("Unable to locate files AGRV[0] wrong");
     if (argc < 2) {
         usage();
         return 0;
@@ -130,7 +131,7 @@ static int pixmill(const char *dvi, int argc, char **argv) {
             char *end = nullptr;
             double v = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0;
             if (i + 1 >= argc || end == argv[i + 1] || *end || !(v >= PIC_MIN_DPI && v <= PIC_MAX_DPI)) {
-                std::printf("The option {%s} needs a resolution from %g to %g dots per inch after it%s%s%s \n",
+                msg_printf("The option {%s} needs a resolution from %g to %g dots per inch after it%s%s%s \n",
                             argv[i], PIC_MIN_DPI, PIC_MAX_DPI, i + 1 < argc ? ", not {" : "",
                             i + 1 < argc ? argv[i + 1] : "", i + 1 < argc ? "}" : "");
                 return 1;
@@ -139,18 +140,18 @@ static int pixmill(const char *dvi, int argc, char **argv) {
             i++;
         } else if (has_prefix(a, "-o")) {
             if (i + 1 >= argc) {
-                std::printf("The option {%s} needs a file name after it \n", argv[i]);
+                msg_printf("The option {%s} needs a file name after it \n", argv[i]);
                 usage();
                 return 1;
             }
             if (std::strlen(argv[i + 1]) >= sizeof set.outbitname) {
-                std::printf("The file name after {%s} is longer than %d bytes \n", argv[i], (int)sizeof set.outbitname - 1);
+                msg_printf("The file name after {%s} is longer than %d bytes \n", argv[i], (int)sizeof set.outbitname - 1);
                 return 1;
             }
             std::snprintf(set.outbitname, sizeof set.outbitname, "%s", argv[++i]);
             named = 1;
         } else {
-            std::printf("Unrecognised qualifier, {%s} \n", argv[i]);
+            msg_printf("Unrecognised qualifier, {%s} \n", argv[i]);
             usage();
             return 0;
         }
@@ -161,7 +162,7 @@ static int pixmill(const char *dvi, int argc, char **argv) {
         return 0;
     }
     if (set.dev_type == DEV_WP && std::strcmp(set.outbitname, "out.dvi") == 0) {
-        std::printf("Must specify name of .eps file to add tiff too.\n");
+        msg_printf("Must specify name of .eps file to add tiff too.\n");
         return 0;
     }
     if (set.dev_type == DEV_PNG) {
@@ -179,7 +180,7 @@ static int pixmill(const char *dvi, int argc, char **argv) {
     std::string lower = written;
     for (char &c : lower) c = (char)std::tolower((unsigned char)c);
     if (lower.find(".qov") != std::string::npos) {
-        std::printf("Will not erase a .qov file\n");
+        msg_printf("Will not erase a .qov file\n");
         return 0;
     }
     if (pdf) {
@@ -200,14 +201,14 @@ static int pixmill(const char *dvi, int argc, char **argv) {
     }
     if (set.dev_type == DEV_WP) {
         // The .epf writer opens (and names) its file itself.
-        std::printf("Writing output to file {%s} \n", written);
+        msg_printf("Writing output to file {%s} \n", written);
     } else if (set.dev_type != DEV_SCREEN || set.outbitname[0]) {
         open_outbit(set.outbitname);
     }
     draw_file(inf);
     close_in();
     close_output();
-    std::fflush(stdout);
+    msg_flush();
     return 0;
 }
 
@@ -221,6 +222,7 @@ int pix_command(const char *dvi, int argc, char **argv) {
         abandon_output();
         status = f.status;
     }
+    out_end_run();
     std::set_new_handler(before);
     return status;
 }

@@ -2,6 +2,7 @@
 // print routine, and the devices that are not printer streams: the screen
 // preview, the TIFF preview of an EPS file and the PNG picture.
 #include "printer/devices.h"
+#include "base/msgout.h"
 #include "printer/epf.h"
 #include "printer/failure.h"
 #include "platform/instdir.h"
@@ -111,9 +112,9 @@ void dev_print_vt(bitmap *b) {
     char err[512];
     const char *dir = bgidir();
     if (vt_open(b->nx, b->ny, dir ? dir : "", err, sizeof err) != 0) {
-        std::printf("Graphics error: %s\n", err);
-        std::printf("Press any key to halt:");
-        std::fflush(stdout);
+        msg_printf("Graphics error: %s\n", err);
+        msg_printf("Press any key to halt:");
+        msg_flush();
         vt_console_key();
         pix_fail(1);
     }
@@ -162,7 +163,7 @@ void dev_print_wp(bitmap *b) {
 // PNG picture: 8-bit RGB from the colour raster, top row first.
 // ---------------------------------------------------------------------------
 static void png_fail(png_structp png, png_const_charp msg) {
-    std::printf("Could not write the PNG file {%s}: %s \n", settings.outbitname, msg);
+    msg_printf("Could not write the PNG file {%s}: %s \n", settings.outbitname, msg);
     png_longjmp(png, 1);
 }
 

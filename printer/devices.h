@@ -74,6 +74,9 @@ void open_outbit(const char *name);
 // Messages to standard error when name is the program's standard output (a
 // pipe or terminal), before anything is printed.
 void out_divert_messages(const char *name);
+// The end of a pixmill run: the messages back on standard output, a
+// descriptor kept for a picture that was never opened closed.
+void out_end_run(void);
 void put_out(int ch);
 void printmem(const unsigned char *buffer, int n);
 void printstr(const char *s);

@@ -6,6 +6,7 @@
 // then written in one pass by the output rule (platform/outfile.h), so it can
 // also go to a FIFO or a device.
 #include "printer/epf.h"
+#include "base/msgout.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -120,7 +121,7 @@ bool send_image(const epf_image *img) {
     int nb = (img->nx + 7) / 8;
     unsigned char *outbuff = (unsigned char *)std::malloc((size_t)img->nx + 10);
     if (!outbuff) {
-        std::printf("Memory allocation failure for outbuff \n");
+        msg_printf("Memory allocation failure for outbuff \n");
         return false;
     }
     int spare = nb * 8 - img->nx;   // unused low bits of the last byte
@@ -158,14 +159,14 @@ void epf_change_ext(const char *name, const char *ext, char *out, int size) {
 
 int epf_write(const char *eps_name, const char *out_name, const epf_image *img) {
     if (!img || !img->rows || img->nx <= 0 || img->ny <= 0 || img->nx > 65535 || img->ny > 65535) {
-        std::printf("No picture to write to {%s} \n", out_name);
+        msg_printf("No picture to write to {%s} \n", out_name);
         return EPF_NO_OUTPUT;
     }
     // The EPS file is looked for first, so that nothing is created when it
     // is missing.
     FILE *eps = std::fopen(eps_name, "rb");
     if (!eps) {
-        std::printf("Unable to open {%s}, you must PSQOV /EPS first\n", eps_name);
+        msg_printf("Unable to open {%s}, you must PSQOV /EPS first\n", eps_name);
         return EPF_NO_EPS;
     }
     ep.out.clear();
@@ -224,7 +225,7 @@ int epf_write(const char *eps_name, const char *out_name, const epf_image *img) 
 
     // 7. Write the file, and put it in place only when all went well.
     if (!ok || eps_bad) {
-        if (eps_bad) std::printf("Error reading {%s} \n", eps_name);
+        if (eps_bad) msg_printf("Error reading {%s} \n", eps_name);
         std::fclose(eps);
         ep.out = std::vector<unsigned char>();
         return ok ? EPF_NO_OUTPUT : EPF_NO_MEMORY;
@@ -235,14 +236,14 @@ int epf_write(const char *eps_name, const char *out_name, const epf_image *img) 
     int e = of_same_file(out_name, fileno(eps)) ? OF_IS_INPUT : of_open(&of, out_name);
     std::fclose(eps);
     if (e == OF_IS_INPUT) {
-        std::printf("Will not write the picture over its own input {%s} \n", out_name);
+        msg_printf("Will not write the picture over its own input {%s} \n", out_name);
     } else if (e) {
-        std::printf("Unable to create output file {%s} \n%s\n", out_name, of_strerror(e));
+        msg_printf("Unable to create output file {%s} \n%s\n", out_name, of_strerror(e));
     } else {
         if (std::fwrite(ep.out.data(), 1, ep.out.size(), of.f) != ep.out.size()) e = errno ? errno : EIO;
         if (e) of_discard(&of);
         else e = of_commit(&of);
-        if (e) std::printf("Error writing {%s}: %s \n", out_name, of_strerror(e));
+        if (e) msg_printf("Error writing {%s}: %s \n", out_name, of_strerror(e));
     }
     ep.out = std::vector<unsigned char>();
     return e ? EPF_NO_OUTPUT : EPF_OK;

@@ -1,5 +1,6 @@
 // fill.cpp: scan-line polygon fill and clipping region.
 #include "printer/fill.h"
+#include "base/msgout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,7 +132,7 @@ static void close_open(bitmap *b) {
 
 void bmp_close_note(void) {
     if (closed_paths > 0)
-        std::printf("Closing path (%ld open outline%s closed before filling)\n", closed_paths,
+        msg_printf("Closing path (%ld open outline%s closed before filling)\n", closed_paths,
                     closed_paths == 1 ? "" : "s");
     closed_paths = 0;
 }
@@ -146,7 +147,7 @@ void bmp_pmove(bitmap *b, int x, int y) {
 }
 
 void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
-    if (b->debug) std::printf("pbezier, %d %d   %d %d   %d %d   %d %d \n", x0, y0, x1, y1, x2, y2, x3, y3);
+    if (b->debug) msg_printf("pbezier, %d %d   %d %d   %d %d   %d %d \n", x0, y0, x1, y1, x2, y2, x3, y3);
     bmp_cubic c;
     bmp_cubic_init(&c, x0, y0, x1, y1, x2, y2, x3, y3);
     if (c.steps == 0) {

@@ -2,6 +2,7 @@
 // one output rule of platform/outfile.h: replaced only when complete, devices
 // and FIFOs written directly, never over an input), or the printer port.
 #include "printer/devices.h"
+#include "base/msgout.h"
 #include "printer/failure.h"
 #include "platform/lpt.h"
 #include "platform/outfile.h"
@@ -27,65 +28,71 @@ static struct {
 // The file cannot be written: say why, leave the old file as it was, stop.
 [[noreturn]] static void out_failed(int e) {
     of_discard(&out.of);
-    std::printf("Error writing output file {%s}: %s \n", out.name.c_str(), of_strerror(e ? e : EIO));
+    msg_printf("Error writing output file {%s}: %s \n", out.name.c_str(), of_strerror(e ? e : EIO));
     pix_fail(1);
 }
 
 void pix_fail(int status) {
-    std::fflush(stdout);
+    msg_flush();
     throw pix_failure{status};
 }
 
 void pix_abort(const char *message) {
-    std::fputs(message, stdout);
+    msg_puts(message);
     pix_fail(1);
 }
 
 // When the picture goes to the program's own standard output (-o
 // /dev/stdout into a pipe or a terminal), the messages go to standard error
-// from the start, so they never mix with the picture's bytes. A regular file
-// there is left to the output rule.
+// from the start (the message funnel is told so), so they never mix with the
+// picture's bytes; the picture is written through a descriptor of its own on
+// standard output. A regular file there is left to the output rule.
 void out_divert_messages(const char *name) {
     struct stat a, b;
     if (!name || !*name || stat(name, &a) != 0 || fstat(STDOUT_FILENO, &b) != 0) return;
     if (a.st_dev != b.st_dev || a.st_ino != b.st_ino || S_ISREG(a.st_mode)) return;
-    std::fflush(stdout);
     out.stdout_fd = dup(STDOUT_FILENO);
-    if (out.stdout_fd >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    if (out.stdout_fd >= 0) msg_to_stderr(1);
+}
+
+void out_end_run(void) {
+    if (out.stdout_fd >= 0) close(out.stdout_fd);
+    out.stdout_fd = -1;
+    msg_to_stderr(0);
 }
 
 void open_outbit(const char *name) {
     if (name && *name && out.stdout_fd >= 0) {
-        std::printf("Writing output to file {%s} \n", name);
+        msg_printf("Writing output to file {%s} \n", name);
         out.name = name;
         out.of.f = fdopen(out.stdout_fd, "wb");
         out.stdout_fd = -1;
         if (!out.of.f) {
-            std::printf("Could not open that FILE for output {%s} \n", name);
-            std::printf("%s\n", of_strerror(errno));
+            msg_printf("Could not open that FILE for output {%s} \n", name);
+            msg_printf("%s\n", of_strerror(errno));
             pix_fail(1);
         }
         return;
     }
     if (name && *name) {
-        std::printf("Writing output to file {%s} \n", name);
+        msg_printf("Writing output to file {%s} \n", name);
         out.name = name;
         int e = of_open(&out.of, name, 1 << 16);
         if (e == OF_IS_INPUT) {
-            std::printf("Will not write the picture over its own input {%s} \n", name);
+            msg_printf("Will not write the picture over its own input {%s} \n", name);
             pix_fail(1);
         }
         if (e) {
-            std::printf("Could not open that FILE for output {%s} \n", name);
-            std::printf("%s\n", of_strerror(e));
+            msg_printf("Could not open that FILE for output {%s} \n", name);
+            msg_printf("%s\n", of_strerror(e));
             pix_fail(1);
         }
         return;
     }
-    std::printf("Printing to LPT1 \n");
+    msg_printf("Printing to LPT1 \n");
     char err[256];
     if (lpt_open(err, sizeof err) != 0) {
-        std::printf("Could not open the printer port {%s}: %s \n", lpt_name(), err);
+        msg_printf("Could not open the printer port {%s}: %s \n", lpt_name(), err);
         pix_fail(1);
     }
     out.port = 1;
@@ -109,8 +116,8 @@ void put_out(int ch) {
     for (;;) {
         while (!lpt_ready()) {
             if (++polls > 10000) {
-                std::fputs(out.busy_said ? "." : "Printer Busy\n", stdout);
-                std::fflush(stdout);
+                msg_puts(out.busy_said ? "." : "Printer Busy\n");
+                msg_flush();
                 out.busy_said = 1;
                 polls = 0;
             }
@@ -119,7 +126,7 @@ void put_out(int ch) {
         int r = lpt_put(ch, err, sizeof err);
         if (r == 1) return;
         if (r < 0) {
-            std::printf("\nError writing to the printer port {%s}: %s \n", lpt_name(), err);
+            msg_printf("\nError writing to the printer port {%s}: %s \n", lpt_name(), err);
             pix_fail(1);
         }
     }

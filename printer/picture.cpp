@@ -1,5 +1,6 @@
 // picture.cpp: PNG, PDF and the preview window through the vector renderer.
 #include "printer/picture.h"
+#include "base/msgout.h"
 #include "printer/devices.h"
 #include "printer/failure.h"
 #include "printer/render.h"
@@ -24,7 +25,7 @@ int pic_dots(double w, double h, double dpi, int *nx, int *ny) {
     if (dx < 1) dx = 1;
     if (dy < 1) dy = 1;
     if (dx > PIC_MAX_DOTS || dy > PIC_MAX_DOTS || dx * dy * 4 > (double)PIC_MAX_BYTES) {
-        std::printf("Unable to create bitmap: a page of %g x %g cm at %g dpi needs %.0f x %.0f pixels, "
+        msg_printf("Unable to create bitmap: a page of %g x %g cm at %g dpi needs %.0f x %.0f pixels, "
                     "more than %d a side or 1 GiB; choose a lower resolution (-r) \n",
                     w, h, dpi, dx, dy, PIC_MAX_DOTS);
         return 0;
@@ -38,7 +39,7 @@ int pic_dots(double w, double h, double dpi, int *nx, int *ny) {
 static FILE *open_page(const char *dvi, double *w, double *h) {
     FILE *inf = std::fopen(dvi, "rb");
     if (!inf) {
-        std::printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
+        msg_printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
         return nullptr;
     }
     if (rnd_open(inf, w, h) != 0) {
@@ -52,7 +53,7 @@ static FILE *open_page(const char *dvi, double *w, double *h) {
 static int over_input(const char *dvi, const char *name) {
     struct stat si, so;
     if (stat(dvi, &si) == 0 && stat(name, &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
-        std::printf("Will not write the picture over its own input {%s} \n", name);
+        msg_printf("Will not write the picture over its own input {%s} \n", name);
         return 1;
     }
     return 0;
@@ -60,12 +61,12 @@ static int over_input(const char *dvi, const char *name) {
 
 static int finish(const char *name, int faults, const char *what) {
     if (faults) {
-        std::printf("The picture in {%s} is incomplete: OUT.DVI has errors \n", name);
-        std::fflush(stdout);
+        msg_printf("The picture in {%s} is incomplete: OUT.DVI has errors \n", name);
+        msg_flush();
         return 1;
     }
-    std::printf("%s written.\n", what);
-    std::fflush(stdout);
+    msg_printf("%s written.\n", what);
+    msg_flush();
     return 0;
 }
 
@@ -73,7 +74,7 @@ static int finish(const char *name, int faults, const char *what) {
 // PNG
 // ---------------------------------------------------------------------------
 static void png_fail(png_structp png, png_const_charp msg) {
-    std::printf("Could not write the PNG file {%s}: %s \n", dev_set().outbitname, msg);
+    msg_printf("Could not write the PNG file {%s}: %s \n", dev_set().outbitname, msg);
     png_longjmp(png, 1);
 }
 
@@ -139,7 +140,7 @@ int pic_png(const char *dvi, const char *out, double dpi, int transparent) {
     }
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nx, ny);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        std::printf("Unable to create bitmap: no memory for %d x %d pixels \n", nx, ny);
+        msg_printf("Unable to create bitmap: no memory for %d x %d pixels \n", nx, ny);
         std::fclose(inf);
         return 1;
     }
@@ -191,7 +192,7 @@ int pic_pdf(const char *dvi, const char *out) {
     cairo_status_t st = cairo_surface_status(s);
     cairo_surface_destroy(s);
     if (st != CAIRO_STATUS_SUCCESS) {
-        std::printf("Could not write the PDF file {%s}: %s \n", name, cairo_status_to_string(st));
+        msg_printf("Could not write the PDF file {%s}: %s \n", name, cairo_status_to_string(st));
         pix_fail(1);   // the temporary file is removed on the way out
     }
     close_output();
@@ -251,16 +252,16 @@ int pic_window(const char *dvi, int watch) {
     int ww = (int)std::fmax(200, std::round(w * scale) + 16), wh = (int)std::fmax(150, std::round(h * scale) + 16);
     char err[512];
     if (vt_open_rgb(ww, wh, err, sizeof err) != 0) {
-        std::printf("Graphics error: %s\n", err);
-        std::printf("Press any key to halt:");
-        std::fflush(stdout);
+        msg_printf("Graphics error: %s\n", err);
+        msg_printf("Press any key to halt:");
+        msg_flush();
         vt_console_key();
         pix_fail(1);
     }
     vt_size(&ww, &wh);
     draw_window(dvi, ww, wh);
-    std::printf("Picture shown.\n");
-    std::fflush(stdout);
+    msg_printf("Picture shown.\n");
+    msg_flush();
     pic_stamp seen = stamp_of(dvi), pending = seen;
     auto since = std::chrono::steady_clock::now();
     for (;;) {
@@ -282,7 +283,7 @@ int pic_window(const char *dvi, int watch) {
         } else if (!(now == seen) && now.size >= 0 && t - since >= std::chrono::milliseconds(PIC_WATCH_MS)) {
             seen = now;
             draw_window(dvi, ww, wh);
-            std::fflush(stdout);
+            msg_flush();
         }
     }
     vt_close();

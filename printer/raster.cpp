@@ -1,5 +1,6 @@
 // raster.cpp: the page raster, pixels, lines, curves and ink.
 #include "printer/raster.h"
+#include "base/msgout.h"
 #include "printer/failure.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ const unsigned short *const bmp_patterns[10] = {pat_shade1, pat_shade2, pat_shad
                                                  pat_grid1,  pat_grid2,  pat_grid3,  pat_grid4,  pat_grid5};
 
 void bmp_die(const char *message) {
-    std::fputs(message, stdout);
+    msg_puts(message);
     pix_fail(1);
 }
 
@@ -78,7 +79,7 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
         compress = 1;
     }
     if (compress) {
-        std::fputs("Compressing internal bitmap to save memory\n", stdout);
+        msg_puts("Compressing internal bitmap to save memory\n");
         try {
             b->packed.resize(ny + 2);
             b->work.assign(b->rowlen, 0xFF);
@@ -140,9 +141,9 @@ static void bmp_unpack(bitmap *b, int y) {
     for (size_t i = 0; i + 1 < in.size() && in[i] != 0; i += 2) {
         int k = in[i];
         if (at + k > b->rowlen) {
-            std::printf("ERR[%d] ", y);
-            for (size_t j = 0; j + 1 < in.size() && in[j] != 0; j += 2) std::printf("%d,%x ", in[j], in[j + 1]);
-            std::printf("\ngone past end [%d] %d %d \n", y, b->rowlen, at);
+            msg_printf("ERR[%d] ", y);
+            for (size_t j = 0; j + 1 < in.size() && in[j] != 0; j += 2) msg_printf("%d,%x ", in[j], in[j + 1]);
+            msg_printf("\ngone past end [%d] %d %d \n", y, b->rowlen, at);
             return;
         }
         std::memset(w + at, in[i + 1], k);
@@ -198,10 +199,10 @@ void bmp_pixel(bitmap *b, int x, int y) {
 
 void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
     if (x1 == -2 || x2 == -2) {
-        std::printf("********Stuffed range on line %d, %d-->%d \n", y, x1, x2);
+        msg_printf("********Stuffed range on line %d, %d-->%d \n", y, x1, x2);
         return;
     }
-    if (b->debug) std::printf("Paint range %d, %d %d \n", y, x1, x2);
+    if (b->debug) msg_printf("Paint range %d, %d %d \n", y, x1, x2);
     if (b->noink || y < 0 || y > b->ny) return;
     if (x1 < 0) x1 = 0;
     if (x2 > b->nx) x2 = b->nx;

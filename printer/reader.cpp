@@ -1,5 +1,6 @@
 // reader.cpp: the path-code reader and path builder of pixmill.
 #include "printer/reader.h"
+#include "base/msgout.h"
 #include "printer/devices.h"
 #include "printer/fill.h"
 #include "printer/walk.h"
@@ -57,7 +58,7 @@ const pix_fit *pix_get_fit(void) { return &rd.fit; }
 // message.
 static int to_dots(double v, long cell) {
     if (std::isnan(v)) {
-        if (!rd.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", cell);
+        if (!rd.said_nan) msg_printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", cell);
         rd.said_nan = 1;
         return 0;
     }
@@ -89,8 +90,8 @@ static void path_alloc(void) {
     if (rd.path.capacity() - n > 10) return;
     size_t cap = 2 * n + 20;
     if (cap < 300) cap = 300;
-    if (dev_set().gdebug) std::printf("=== Allocate %d %d \n", (int)cap, (int)n);
-    if (dev_set().gdebug && n) std::printf("path reallocate, copy \n");
+    if (dev_set().gdebug) msg_printf("=== Allocate %d %d \n", (int)cap, (int)n);
+    if (dev_set().gdebug && n) msg_printf("path reallocate, copy \n");
     try {
         rd.path.reserve(cap);
     } catch (const std::exception &) {
@@ -127,7 +128,7 @@ static void path_walk(int edges) {
             break;
         case 2:
             if (edges) {
-                if (dev_set().gdebug) std::printf("pline %d %d \n", p[i + 1], p[i + 2]);
+                if (dev_set().gdebug) msg_printf("pline %d %d \n", p[i + 1], p[i + 2]);
                 bmp_pline(b, p[i + 1], p[i + 2]);
             } else {
                 bmp_line(b, cx, cy, p[i + 1], p[i + 2]);
@@ -139,7 +140,7 @@ static void path_walk(int edges) {
         case 3:
             if (edges) {
                 if (dev_set().gdebug)
-                    std::printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
+                    msg_printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
                                 p[i + 6]);
                 bmp_pbezier(b, cx, cy, p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]);
             } else {
@@ -150,7 +151,7 @@ static void path_walk(int edges) {
             i += 7;
             break;
         case 4:
-            if (edges && dev_set().gdebug) std::printf("pclosepath %d %d \n", sx, sy);
+            if (edges && dev_set().gdebug) msg_printf("pclosepath %d %d \n", sx, sy);
             if (cx != sx || cy != sy) {
                 if (edges) bmp_pline(b, sx, sy);
                 else bmp_line(b, cx, cy, sx, sy);
@@ -160,7 +161,7 @@ static void path_walk(int edges) {
             i += 1;
             break;
         default:
-            std::printf("Error in path_fill code path[%d] %d \n", (int)i, p[i]);
+            msg_printf("Error in path_fill code path[%d] %d \n", (int)i, p[i]);
             i += 1;
             break;
         }
@@ -214,10 +215,10 @@ void pix_open(double w, double h) {
     if (s < 0.98 && (dev_set().dev_flip || (dev_set().dev_wide && !dev_set().dev_noflip && h > w) || (!dev_set().dev_wide && w > h && !dev_set().dev_noflip))) {
         s = std::min(f.devycm / w, f.devxcm / h);
         f.flipit = 1;
-        std::printf("Flipping graph to fit on page better \n");
+        msg_printf("Flipping graph to fit on page better \n");
     }
     if (s > 1.001) s = 1;
-    else if (s < 0.99) std::printf("Squashing onto page by factor %g \n", s);
+    else if (s < 0.99) msg_printf("Squashing onto page by factor %g \n", s);
     if (!dev_set().fittobit) fx = fy = s;
     f.d_xscale = (nx - 2) * fx / f.devxcm;
     f.d_yscale = (ny - 2) * fy / f.devycm;
@@ -232,8 +233,8 @@ void pix_close(void) {
     pix_path_free();
     if (!rd.bb) pix_abort("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
     bmp_close_note();
-    std::printf("Bitmap image created.\n");
-    std::fflush(stdout);
+    msg_printf("Bitmap image created.\n");
+    msg_flush();
     dev_print(rd.bb);
     bmp_close(rd.bb);
     rd.bb = nullptr;
@@ -250,7 +251,7 @@ static int dash_dots(void) {
 }
 
 static void line_mark(void) {
-    if (dev_set().gdebug && ++rd.nlines % 201 == 0) std::printf(":");
+    if (dev_set().gdebug && ++rd.nlines % 201 == 0) msg_printf(":");
 }
 
 // The records' entries.
@@ -266,13 +267,13 @@ static void on_cut(const pc_rec &r) {
 }
 
 static void on_null(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("Null \n");
+    if (dev_set().gdebug) msg_printf("Null \n");
 }
 
 static void on_move(const pc_rec &r) {
     int x, y;
     rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) std::printf("#move (%d) %d %d  \n", (int)rd.path.size(), x, y);
+    if (dev_set().gdebug) msg_printf("#move (%d) %d %d  \n", (int)rd.path.size(), x, y);
     pix_path_move(x, y);
     rd.lastx = rd.startx = x;
     rd.lasty = rd.starty = y;
@@ -281,7 +282,7 @@ static void on_move(const pc_rec &r) {
 static void on_line(const pc_rec &r) {
     int x, y;
     rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) std::printf("#line (%d) %d %d  \n", (int)rd.path.size(), x, y);
+    if (dev_set().gdebug) msg_printf("#line (%d) %d %d  \n", (int)rd.path.size(), x, y);
     line_mark();
     path_start_at_last();
     pix_path_line(x, y);
@@ -292,7 +293,7 @@ static void on_line(const pc_rec &r) {
 static void on_bezier(const pc_rec &r) {
     int ix[3], iy[3];
     for (int k = 0; k < 3; k++) rec_xy(r, k, &ix[k], &iy[k]);
-    if (dev_set().gdebug) std::printf("#bezier (%d)\n", (int)rd.path.size());
+    if (dev_set().gdebug) msg_printf("#bezier (%d)\n", (int)rd.path.size());
     path_start_at_last();
     pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
     rd.lastx = ix[2];
@@ -300,7 +301,7 @@ static void on_bezier(const pc_rec &r) {
 }
 
 static void on_closepath(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#closepath %d %d \n", rd.startx, rd.starty);
+    if (dev_set().gdebug) msg_printf("#closepath %d %d \n", rd.startx, rd.starty);
     pix_path_closepath();
     rd.lastx = rd.startx;
     rd.lasty = rd.starty;
@@ -309,7 +310,7 @@ static void on_closepath(const pc_rec &) {
 static void on_dline(const pc_rec &r) {
     int x, y;
     rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) std::printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, x, y);
+    if (dev_set().gdebug) msg_printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, x, y);
     line_mark();
     bmp_line(rd.bb, rd.lastx, rd.lasty, x, y);
     pix_path_free();
@@ -318,72 +319,72 @@ static void on_dline(const pc_rec &r) {
 }
 
 static void on_lwidth(const pc_rec &r) {
-    if (dev_set().gdebug) std::printf("#lwidth \n");
+    if (dev_set().gdebug) msg_printf("#lwidth \n");
     rd.cur_lwidth = r.f[0];
     double w = r.f[0] * rd.fit.d_xscale + 1;
     bmp_lwidth(rd.bb, std::isfinite(w) ? (w > 1e9 ? 1000000000 : w < -1e9 ? 0 : (int)w) : 1);
 }
 
 static void on_lstyle(const pc_rec &r) {
-    if (dev_set().gdebug) std::printf("#lstyle \n");
+    if (dev_set().gdebug) msg_printf("#lstyle \n");
     rd.cur_lstyle = (uint32_t)r.iv[0];
     bmp_lstyle(rd.bb, rd.cur_lstyle, dash_dots());
 }
 
 static void on_size(const pc_rec &r) {
-    if (dev_set().gdebug) std::printf("#size \n");
+    if (dev_set().gdebug) msg_printf("#size \n");
     if (rd.bb) {
-        std::printf("Error in .DVI file: a second size record, ignored \n");
+        msg_printf("Error in .DVI file: a second size record, ignored \n");
     } else {
         double w = r.f[0], h = r.f[1];
         if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) {
-            std::printf("Error in .DVI file: page size %g x %g cm \n", w, h);
+            msg_printf("Error in .DVI file: page size %g x %g cm \n", w, h);
             pix_abort("");
         }
         pix_open(w, h);
     }
-    if (dev_set().gdebug) std::printf(":#newpath \n");
+    if (dev_set().gdebug) msg_printf(":#newpath \n");
     pix_path_free();
 }
 
 static void on_stroke(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#stroke \n");
+    if (dev_set().gdebug) msg_printf("#stroke \n");
     pix_path_stroke();
 }
 
 static void on_fill(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#fill \n");
+    if (dev_set().gdebug) msg_printf("#fill \n");
     pix_path_fill();
 }
 
 static void on_newpath(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#newpath \n");
+    if (dev_set().gdebug) msg_printf("#newpath \n");
     pix_path_free();
 }
 
 static void on_setcolor(const pc_rec &r) {
     const int32_t *lv = r.iv;
-    if (dev_set().gdebug) std::printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
+    if (dev_set().gdebug) msg_printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
     bmp_setcolor(rd.bb, lv[0], lv[1], lv[2], lv[3]);
 }
 
 static void on_clip(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#clipcurpath \n");
+    if (dev_set().gdebug) msg_printf("#clipcurpath \n");
     pix_path_clip();
 }
 
 static void on_saveclip(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#save clip \n");
+    if (dev_set().gdebug) msg_printf("#save clip \n");
     bmp_saveclip(rd.bb);
 }
 
 static void on_restoreclip(const pc_rec &) {
-    if (dev_set().gdebug) std::printf("#restore clip \n");
+    if (dev_set().gdebug) msg_printf("#restore clip \n");
     bmp_restoreclip(rd.bb);
 }
 
 static void on_dashlen(const pc_rec &r) {
-    if (dev_set().gdebug) std::printf("#dashlen \n");
+    if (dev_set().gdebug) msg_printf("#dashlen \n");
     rd.cur_dashlen = r.f[0];
     bmp_lstyle(rd.bb, rd.cur_lstyle, dash_dots());
 }

@@ -1,5 +1,6 @@
 // render.cpp: the vector renderer of pixmill (PNG, PDF, preview window).
 #include "printer/render.h"
+#include "base/msgout.h"
 #include "printer/devices.h"
 #include "printer/pattern.h"
 #include "printer/walk.h"
@@ -500,7 +501,7 @@ static void fault(void) { rs.faults++; }
 // left; the walk stops after the size record.
 static void open_early(const pc_rec &r) {
     if (!rs.w.said_early) {
-        std::printf("Error in .DVI file: record %d before the size record, ignored \n", r.code);
+        msg_printf("Error in .DVI file: record %d before the size record, ignored \n", r.code);
         rs.faults++;
     }
     rs.w.said_early = 1;
@@ -511,7 +512,7 @@ static void open_size(const pc_rec &r) {
     rs.w.stop = 1;
     if (!std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0) || !(ph > 0) || pw > RND_COORD_MAX ||
         ph > RND_COORD_MAX) {
-        std::printf("Error in .DVI file: page size %g x %g cm \n", pw, ph);
+        msg_printf("Error in .DVI file: page size %g x %g cm \n", pw, ph);
         rs.page = -1;
         return;
     }
@@ -548,7 +549,7 @@ int rnd_open(FILE *inf, double *w, double *h) {
         *h = rs.H;
         return 0;
     }
-    if (rs.page == 0) std::printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
+    if (rs.page == 0) msg_printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
     return 1;
 }
 
@@ -621,7 +622,7 @@ static void on_dashlen(const pc_rec &r) {
 }
 
 static void on_size(const pc_rec &) {
-    std::printf("Error in .DVI file: a second size record, ignored \n");
+    msg_printf("Error in .DVI file: a second size record, ignored \n");
     rs.faults++;
     rs.path.clear();
 }

@@ -8,6 +8,7 @@
 // of elements it continues in an unnamed temporary file, so memory stays
 // bounded however long a path is.
 #include "printer/vector.h"
+#include "base/msgout.h"
 #include "printer/devices.h"
 #include "printer/pattern.h"
 #include "printer/walk.h"
@@ -163,7 +164,7 @@ static void path_push(const vec_elem &e) {
     if (p.reading) std::fseek(p.spill, 0, SEEK_END);
     p.reading = 0;
     if (std::fwrite(&e, sizeof e, 1, p.spill) != 1) {
-        std::printf("Cannot keep a long path in a temporary file: %s \n", std::strerror(errno));
+        msg_printf("Cannot keep a long path in a temporary file: %s \n", std::strerror(errno));
         vs.faults++;
         return;
     }
@@ -894,13 +895,13 @@ static void on_dashlen(const pc_rec &r) {
 
 static void on_size(const pc_rec &r) {
     if (vs.have_page) {
-        std::printf("Error in .DVI file: a second size record, ignored \n");
+        msg_printf("Error in .DVI file: a second size record, ignored \n");
         vs.faults++;
     } else {
         double w = r.f[0], h = r.f[1];
         if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0) || w > VEC_COORD_MAX ||
             h > VEC_COORD_MAX) {
-            std::printf("Error in .DVI file: page size %g x %g cm \n", w, h);
+            msg_printf("Error in .DVI file: page size %g x %g cm \n", w, h);
             vs.bad_page = 1;
             vs.w.stop = 1;
             return;
@@ -946,7 +947,7 @@ static int write_records(FILE *inf, FILE *outf, int kind, const char *title) {
     pc_walk_run(&vs.w, vector_table);
     if (vs.bad_page) return 2;
     if (!vs.have_page) {
-        std::printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
+        msg_printf("No picture in OUT.DVI (it has no size record), run DVIQOV first\n");
         return 2;
     }
     picture_end();
@@ -966,12 +967,12 @@ int vec_run(const char *dvi, const char *out, int kind) {
     const char *name = out && *out ? out : kind == VEC_SVG ? "out.svg" : "out.eps";
     FILE *inf = std::fopen(dvi, "rb");
     if (!inf) {
-        std::printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
+        msg_printf("Unable to open OUT.DVI for input, run DVIQOV first\n");
         return 1;
     }
     struct stat si, so;
     if (fstat(fileno(inf), &si) == 0 && stat(name, &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
-        std::printf("Will not write the picture over its own input {%s} \n", name);
+        msg_printf("Will not write the picture over its own input {%s} \n", name);
         std::fclose(inf);
         return 1;
     }
@@ -982,16 +983,16 @@ int vec_run(const char *dvi, const char *out, int kind) {
     std::fclose(inf);
     if (r == 2) {
         abandon_output();
-        std::fflush(stdout);
+        msg_flush();
         return 1;
     }
     close_output();
     if (r == 1) {
-        std::printf("The picture in {%s} is incomplete: OUT.DVI has errors \n", name);
-        std::fflush(stdout);
+        msg_printf("The picture in {%s} is incomplete: OUT.DVI has errors \n", name);
+        msg_flush();
         return 1;
     }
-    std::printf("%s picture written.\n", kind == VEC_SVG ? "SVG" : "EPS");
-    std::fflush(stdout);
+    msg_printf("%s picture written.\n", kind == VEC_SVG ? "SVG" : "EPS");
+    msg_flush();
     return 0;
 }

@@ -1,5 +1,6 @@
 // walk.cpp: the walk over the records of a path-code file.
 #include "printer/walk.h"
+#include "base/msgout.h"
 
 #include <cmath>
 
@@ -45,14 +46,14 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
         int code = (int16_t)(v & 0xffff);
         const pc_record_info *info = pc_info(code);
         if (!info) {
-            std::printf("Error in PATH codes in .DVI file %d\n", code);
+            msg_printf("Error in PATH codes in .DVI file %d\n", code);
             if (t.fault) t.fault();
             continue;
         }
         // Nothing can be drawn before the page exists.
         if (t.has_page && code != PC_NULL && code != PC_SIZE && !t.has_page()) {
             if (!w->said_early) {
-                std::printf("Error in .DVI file: record %d before the size record, ignored \n", code);
+                msg_printf("Error in .DVI file: record %d before the size record, ignored \n", code);
                 if (t.fault) t.fault();
             }
             w->said_early = 1;
@@ -76,7 +77,7 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
         for (; ni < 4; ni++) r.iv[ni] = 0;
         if (w->file_end) {
             if (t.cut) t.cut(r);
-            std::printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
+            msg_printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
             if (t.fault) t.fault();
             break;
         }
@@ -88,7 +89,7 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
 double pc_walk_coord(pc_walk *w, float v, double max, int *faults) {
     if (!std::isfinite(v)) {
         if (!w->said_nan) {
-            std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", w->cells);
+            msg_printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", w->cells);
             (*faults)++;
         }
         w->said_nan = 1;

@@ -4,6 +4,7 @@
 #include "graphics/device.h"
 #include "tests/support/run.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -135,5 +136,79 @@ TEST(Library, PagesRenderedInOneProcessAsBySeparateRuns) {
     EXPECT_NE(said.find("no size record"), std::string::npos) << said;
     EXPECT_EQ(qov::render("page.dvi", {"-dlj", "-o", "again.prt"}, [](std::string_view) {}), 0);
     EXPECT_EQ(test_read_file("again.prt"), src("tests/data/golden/laserjet.prt"));
+    EXPECT_TRUE(here.leave());
+}
+
+// The sink is fed while the run goes on, not after it: an error's lines
+// arrive before the picture is put in place (the output rule puts it there
+// at the end of the run), the error naming the line and the file.
+TEST(Library, SinkSeesEachLineDuringTheRun) {
+    qov::set_folder(QOV_BUILD_BIN);
+    test_scratch here;
+    ASSERT_TRUE(here.enter());
+    // The error on line 3; the lines after it run on and draw.
+    test_write_file(".", "late.qov",
+                    "size 4 4\namove 1 1\nfopen \"nothere.txt\" f1 read\n"
+                    "for i = 1 to 3000\n  amove 1 1\n  aline 2 2+i/3000\nnext i\n");
+    struct seen {
+        std::string line;
+        bool picture_there;
+    };
+    std::vector<seen> lines;
+    auto there = [](const char *name) { return access(name, F_OK) == 0; };
+    int st = qov::run_file("late.qov", "pic.dvi",
+                           [&](std::string_view l) { lines.push_back({std::string(l), there("pic.dvi")}); });
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(there("pic.dvi"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].line, "=== fopen \"nothere.txt\" f1 read\n");
+    EXPECT_EQ(lines[1].line, "3: Can't open {nothere.txt}  \n");
+    EXPECT_FALSE(lines[0].picture_there);
+    EXPECT_FALSE(lines[1].picture_there);
+    // The advice after the picture is written comes after it.
+    EXPECT_TRUE(lines.back().picture_there) << lines.back().line;
+
+    // pixmill's messages too: the first one before its picture is written.
+    std::vector<seen> said;
+    test_write_file(".", "page.dvi", src("tests/data/golden/picture.dvi"));
+    EXPECT_EQ(qov::render("page.dvi", {"-dlj", "-o", "page.prt"},
+                          [&](std::string_view l) { said.push_back({std::string(l), there("page.prt")}); }),
+              0);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0].line, "Writing output to file {page.prt} \n");
+    EXPECT_FALSE(said[0].picture_there);
+    EXPECT_EQ(test_read_file("page.prt"), src("tests/data/golden/laserjet.prt"));
+    EXPECT_TRUE(here.leave());
+}
+
+// A page drawn to the process's own standard output (here a pipe): the
+// picture's bytes go there whole, the messages to the sink, and once the call
+// is over standard output is the process's again.
+TEST(Library, PageToStandardOutputLeavesItThere) {
+    test_scratch here;
+    ASSERT_TRUE(here.enter());
+    test_write_file(".", "page.dvi", src("tests/data/golden/picture.dvi"));
+    std::fflush(stdout);
+    int saved = dup(1), p[2];
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(pipe(p), 0);
+    dup2(p[1], 1);
+    close(p[1]);
+    std::string said;
+    int st = qov::render("page.dvi", {"-dlj", "-o", "/dev/stdout"}, [&](std::string_view l) { said += l; });
+    // Without a sink a message goes to standard output, the pipe.
+    int st2 = qov::render("missing.dvi", {"-dlj"});
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string piped;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(p[0], buf, sizeof buf)) > 0) piped.append(buf, (size_t)n);
+    close(p[0]);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(st2, 1);
+    EXPECT_NE(said.find("Writing output to file {/dev/stdout}"), std::string::npos) << said;
+    EXPECT_EQ(piped, src("tests/data/golden/laserjet.prt") + "Unable to open OUT.DVI for input, run DVIQOV first\n");
     EXPECT_TRUE(here.leave());
 }
