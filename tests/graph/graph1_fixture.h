@@ -24,7 +24,7 @@ struct GraphFixture : testing::Test {
     bool capturing = false;
 
     void SetUp() override {
-        noscreenio = 1;
+        opt_set_noscreenio(1);
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);
