@@ -22,6 +22,7 @@ struct GraphFixture : testing::Test {
     std::string dir = test_tmpdir();
     std::string old_cwd;
     bool capturing = false;
+    const graph_state &gr = graph_view();   // what the block's lines set
 
     void SetUp() override {
         opt_set_noscreenio(1);
