@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     font_set_dir(argv[1]);
-    dev_font = 1;  // every font with its own outlines
+    opt_set_dev_font(1);  // every font with its own outlines
     font_load();
     int n = 0;
     for (int f = 1; f <= font_count(); f++) n += font_entry(f)->name != nullptr;

@@ -3,6 +3,7 @@
 // places follow the 1-2-5 rule on linear axes and decades on log axes;
 // labels are typeset text, so powers of ten carry a superscript.
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 #include "graph/plot.h"
 #include "base/memory.h"
 

@@ -13,6 +13,7 @@
 // is skipped; a line longer than 1 MB, or of more than 10^6 values, ends the
 // run with a message naming file and line.
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 #include "base/hooks.h"
 #include "base/options.h"
 

@@ -4,6 +4,7 @@
 // out the window and draws frame, fills, bars, lines, error bars, markers,
 // axes and key, in that order, then frees the graph's memory.
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,19 @@
 #include "text/tex.h"
 
 graph_state gr;
+
+const graph_state &graph_view(void) { return gr; }
+
+void graph_set_axes_box(double xbl, double ybl, double xlength, double ylength) {
+    gr.xbl = xbl;
+    gr.ybl = ybl;
+    gr.xlength = xlength;
+    gr.ylength = ylength;
+}
+
+void graph_set_base_hei(double h) { gr.g_fontsz = h; }
+
+axis_struct *graph_axis(int t) { return t >= 1 && t <= 4 ? &gr.xx[t] : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Small helpers

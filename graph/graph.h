@@ -5,9 +5,11 @@
 // (lines, markers, error bars, bars, fills, key, LET, smoothing) are declared
 // in graph/plot.h.
 //
-// All graph state lives in the one record `gr` (one graph at a time); it is
-// reset at every block start and its heap parts are freed at the end of
-// draw_graph. Sizes are centimetres of the user's drawing space.
+// All graph state lives in the one record `gr` (one graph at a time), owned
+// by graph.cpp and shared only by the files of graph/ (graph_internal.h);
+// others read it through graph_view(). It is reset at every block start and
+// its heap parts are freed at the end of draw_graph. Sizes are centimetres of
+// the user's drawing space.
 #pragma once
 
 #include <cstdint>
@@ -163,7 +165,18 @@ struct graph_state {
     double w2xmin, w2xmax, w2ymin, w2ymax;
     int xside, yside;
 };
-extern graph_state gr;
+
+// The graph being read and drawn, read-only (tests look at what a block's
+// lines set). The datasets, bars and fills are the records gr points to.
+const graph_state &graph_view(void);
+// Place the axes box and the base text height by hand, as draw_graph works
+// them out from the graph's size and the current point (tests of the axis
+// coordinates and of the defaults that derive from the text height).
+void graph_set_axes_box(double xbl, double ybl, double xlength, double ylength);
+void graph_set_base_hei(double h);
+// Axis t (1..4) of the graph being read, for the axis steps that take one
+// (axis_places, axis_labels, draw_axis); null for any other t.
+axis_struct *graph_axis(int t);
 
 // Axes box and window of the last graph drawn (kept after the block, for
 // XGRAPH and YGRAPH and the XMIN ... YMAX functions); 0 before the first.

@@ -13,6 +13,7 @@
 #include "frontend/qualifiers.h"
 #include "frontend/token.h"
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 #include "graph/plot.h"
 #include "graphics/marker.h"
 #include "base/memory.h"

@@ -17,6 +17,7 @@
 #include "frontend/polish.h"
 #include "frontend/token.h"
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 #include "graph/plot.h"
 #include "interp/eval.h"
 #include "interp/vars.h"

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "graph/graph.h"
+#include "graph/graph_internal.h"
 #include "graph/plot.h"
 #include "graphics/marker.h"
 #include "base/memory.h"

@@ -43,7 +43,7 @@ void d_flush();
 void d_set_path(int mode);
 void d_newpath();
 void d_move(double x, double y);
-void d_line(double x, double y);             // reads g.curx, g.cury, g.xinline, g.inpath
+void d_line(double x, double y);             // reads the current point, line run and path mode
 void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3);
 void d_closepath();
 void d_reverse();

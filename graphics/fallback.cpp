@@ -47,7 +47,7 @@ void xdf_barc(double r, double a1, double a2, double cx, double cy) {
     double c = std::hypot(p3x - p0x, p3y - p0y);
     polar_kept(c / 3.0, a1 + 90, &q1x, &q1y);
     polar_kept(c / 3.0, a2 - 90, &q2x, &q2y);
-    if (g.inpath) {
+    if (g_get_path()) {
         g_line(cx + p0x, cy + p0y);
         g_bezier(cx + p0x + q1x, cy + p0y + q1y, cx + p3x + q2x, cy + p3y + q2y, cx + p3x, cy + p3y);
     } else {
@@ -58,7 +58,8 @@ void xdf_barc(double r, double a1, double a2, double cx, double cy) {
 }
 
 void df_arcto(double x1, double y1, double x2, double y2, double r) {
-    double x0 = g.curx, y0 = g.cury;
+    double x0, y0;
+    g_get_xy(&x0, &y0);
     double d1 = 0, a1 = 0, d2 = 0, a2 = 0;
     xy_polar(x1 - x0, y1 - y0, &d1, &a1);
     xy_polar(x2 - x1, y2 - y1, &d2, &a2);
@@ -88,7 +89,8 @@ void df_arcto(double x1, double y1, double x2, double y2, double r) {
 }
 
 void df_box_stroke(double x1, double y1, double x2, double y2) {
-    double x = g.curx, y = g.cury;
+    double x, y;
+    g_get_xy(&x, &y);
     g_move(x1, y1);
     g_line(x2, y1);
     g_line(x2, y2);
@@ -97,5 +99,13 @@ void df_box_stroke(double x1, double y1, double x2, double y2) {
     g_move(x, y);
 }
 
-void df_circle_stroke(double r) { df_arc(r, 0, 360, g.curx, g.cury); }
-void df_circle_fill(double r) { df_arc(r, 0, 360, g.curx, g.cury); }
+void df_circle_stroke(double r) {
+    double x, y;
+    g_get_xy(&x, &y);
+    df_arc(r, 0, 360, x, y);
+}
+void df_circle_fill(double r) {
+    double x, y;
+    g_get_xy(&x, &y);
+    df_arc(r, 0, 360, x, y);
+}

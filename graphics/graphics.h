@@ -1,6 +1,7 @@
 // graphics.h: the graphics core. One current graphics state `g` (matrix,
-// current point, attributes, bounds, path mode) and the operations everything
-// that draws goes through. User space is device space (page centimetres,
+// current point, attributes, bounds, path mode), owned by graphics.cpp and
+// read elsewhere (the path-code writer too) through the g_get_* functions,
+// and the operations everything that draws goes through. User space is device space (page centimetres,
 // origin bottom-left, y up) seen through the matrix `g.image`. The core calls
 // the path-code device (graphics/device.h) directly.
 #pragma once
@@ -45,7 +46,6 @@ struct gmodel {
     double devwidth, devheight;     // reserved
 };
 
-extern gmodel g;
 // A new run: out.dvi not yet written in it, no marker defined.
 void graphics_reset(void);
 // Line width used for drawing characters; -1 after g_clear (not saved).
@@ -91,6 +91,7 @@ void g_flush();
 void g_get_xy(double *x, double *y);
 void g_set_path(int mode);
 int g_get_path();
+int g_line_run_open();                                        // 1 while a run of connected lines is open
 void g_newpath();
 void g_fill();
 void g_stroke();

@@ -343,9 +343,11 @@ void d_newpath() {
 
 // Starts with a move to the current point unless a run of lines is open.
 static void start_run() {
-    if (!g.xinline) {
+    if (!g_line_run_open()) {
+        double cx, cy;
+        g_get_xy(&cx, &cy);
         float x, y;
-        dxy(g.curx, g.cury, &x, &y);
+        dxy(cx, cy, &x, &y);
         path_move(x, y);
     }
 }
@@ -354,7 +356,7 @@ void d_line(double x, double y) {
     start_run();
     float dx, dy;
     dxy(x, y, &dx, &dy);
-    if (g.inpath)
+    if (g_get_path())
         path_line(dx, dy);
     else
         path_dline(dx, dy);
@@ -364,14 +366,14 @@ void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3) 
     // A direct-mode curve that starts a run is stroked on its own: the reader
     // strokes all of its path buffer, which may still hold an earlier fill or
     // clip path (a line run's dline records empty it, a curve's do not).
-    if (!g.inpath && !g.xinline) d_newpath();
+    if (!g_get_path() && !g_line_run_open()) d_newpath();
     start_run();
     float a, b, c, d, e, f;
     dxy(x1, y1, &a, &b);
     dxy(x2, y2, &c, &d);
     dxy(x3, y3, &e, &f);
     path_bezier(a, b, c, d, e, f);
-    if (!g.inpath) path_stroke();
+    if (!g_get_path()) path_stroke();
 }
 
 void d_closepath() { path_closepath(); }
@@ -392,7 +394,7 @@ void d_endclip() { path_int(PC_RESTORECLIP); }
 // ---------------------------------------------------------------------------
 void d_box_fill(double x1, double y1, double x2, double y2) {
     setcolor(pw.d_curfill);
-    if (g.inpath) {
+    if (g_get_path()) {
         path_box(x1, y1, x2, y2);
     } else {
         g_flush();
@@ -404,7 +406,7 @@ void d_box_fill(double x1, double y1, double x2, double y2) {
 }
 
 void d_box_stroke(double x1, double y1, double x2, double y2) {
-    if (g.inpath) {
+    if (g_get_path()) {
         df_box_stroke(x1, y1, x2, y2);
     } else {
         g_flush();
@@ -415,11 +417,12 @@ void d_box_stroke(double x1, double y1, double x2, double y2) {
 }
 
 void d_circle_stroke(double r) {
-    double x = g.curx, y = g.cury;
+    double x, y;
+    g_get_xy(&x, &y);
     // In direct mode start from an empty path, as a box outline does: the
     // reader strokes everything in its path buffer, and a filled circle just
     // before would leave its outline there, joined to the centre.
-    if (!g.inpath) {
+    if (!g_get_path()) {
         g_flush();
         d_newpath();
     }
@@ -428,12 +431,13 @@ void d_circle_stroke(double r) {
 }
 
 void d_circle_fill(double r) {
-    if (!g.inpath) {
+    if (!g_get_path()) {
         g_flush();
         d_newpath();
     }
-    double x = g.curx, y = g.cury;
-    int mode = g.inpath;
+    double x, y;
+    g_get_xy(&x, &y);
+    int mode = g_get_path();
     g_set_path(1);
     setcolor(pw.d_curfill);
     df_circle_fill(r);
@@ -499,7 +503,7 @@ uint32_t d_style_word(const char *s) {
 }
 
 void d_set_line_style(const char *s) {
-    if (!g.inpath) g_flush();
+    if (!g_get_path()) g_flush();
     path_lstyle(d_style_word(s));
 }
 

@@ -400,15 +400,15 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
         std::string up = argv[i];
         for (char &c : up)
             if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-        if (up == "/TRACE") trace_on = 1;
-        else if (up == "/DEBUG") ask_debug = 1;
+        if (up == "/TRACE") opt_set_trace_on(1);
+        else if (up == "/DEBUG") opt_set_ask_debug(1);
         else if (up == "/WATCH") watch = 1;
         else if (up == "/PRINT" || up == "/NOD" || up == "/ADDD" || up == "/A0" || up == "/A1" || up == "/A2" ||
                  up == "/A3" || up == "/A4" || up == "/EPS" || up == "/FILL" || up == "/NOMAXPATH" ||
                  up == "/COLOR" || up == "/NOCOLOR" || up.rfind("/DEV", 0) == 0 || up.rfind("/OUT", 0) == 0) {
-        } else if (up == "/MENU") call_menu = 1;
-        else if (up == "/FONT") dev_font = 1;
-        else if (up.rfind("/DRA", 0) == 0) drawit = 1;
+        } else if (up == "/MENU") opt_set_call_menu(1);
+        else if (up == "/FONT") opt_set_dev_font(1);
+        else if (up.rfind("/DRA", 0) == 0) opt_set_drawit(1);
         else if (up.rfind("/MAXDVI=", 0) == 0) {
             long long n = dr_parse_size(up.c_str() + 8);
             if (n > 0) d_set_size_limit(n);
@@ -425,7 +425,7 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
             if (!gotfile && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || (c0 >= '0' && c0 <= '9') ||
                              c0 == '[' || pathlike)) {
                 name = argv[i];
-                gotfile = 1;
+                opt_set_gotfile(1);
             } else {
                 gprint("Unrecognised qualifier {%s} \n", argv[i]);
             }
@@ -452,7 +452,7 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
     if (name.find('.', base) == std::string::npos) name += ".qov";
     int screen = 0;
     if (!batch || call_menu) {
-        noscreenio = 0;
+        opt_set_noscreenio(0);
         scr_open();
         screen = 1;
     }
@@ -472,10 +472,10 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
             if (ask_debug) {
                 msg_printf("Debug options 16=do_pcode, 8=pass 4=polish, 2=eval ");
                 msg_printf("Debug ");
-                qov_debug = read_int();
+                opt_set_qov_debug(read_int());
                 if (!abort_flag()) {
                     msg_printf("Trace ");
-                    trace_on = read_int();
+                    opt_set_trace_on(read_int());
                 }
             }
             if (abort_flag()) {
@@ -490,7 +490,7 @@ int qov_main(int argc, char **argv, dr_run_fn run_once) {
             }
         }
     } else {
-        noscreenio = 0;
+        opt_set_noscreenio(0);
         if (plat_free_memory() < 120000) {
             for (const char *s : LOW_MEMORY_ADVICE) msg_printf("%s", s);
             msg_flush();

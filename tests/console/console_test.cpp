@@ -52,8 +52,8 @@ void fresh_run() {
     con_clear_record();
     set_ngerror(0);
     set_last_line(0);
-    trace_on = 0;
-    noscreenio = 1;
+    opt_set_trace_on(0);
+    opt_set_noscreenio(1);
 }
 
 TEST(Messages, SourceEchoedOnceThenEachMessagePrefixed) {
@@ -79,13 +79,13 @@ TEST(Messages, UnfinishedLineIsContinuedWithoutNewPrefix) {
     testing::internal::CaptureStdout();
     gprint("part one, ");
     gprint("part two\n");
-    trace_on = 1;
+    opt_set_trace_on(1);
     set_this_line(2);
     gprint("traced \n");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "=== line 3\n3: part one, part two\n2: traced \n");
     EXPECT_EQ(ngerror(), 2);
-    trace_on = 0;
+    opt_set_trace_on(0);
 }
 
 TEST(Messages, LongTextIsCutAndRecordStopsAt50) {
@@ -117,7 +117,7 @@ TEST(ScriptBuffer, GrowsAndAnswersLinesBeyondTheEnd) {
 
 TEST(ScriptBuffer, MissingAndEmptyScriptsGetTheDefaultPage) {
     std::string dir = test_tmpdir();
-    noscreenio = 1;
+    opt_set_noscreenio(1);
     text_free();
     text_expand(500);
     testing::internal::CaptureStdout();

@@ -39,7 +39,7 @@ static void arm_cpu_limit(int ms) {
 int fz_run_script(const char *name) {
     // What a fresh process would start with.
     dr_reset_run();
-    noscreenio = 1;
+    opt_set_noscreenio(1);
     text_load(name);
     fz_rewind_answers();
     int ok = 1;

@@ -93,7 +93,7 @@ TEST_F(Axis, WindowTickPlacesAndLabels) {
                 setrange(c.x2, 2, 0);
             }
             window_set();
-            axis_struct &a = gr.xx[1];
+            axis_struct &a = *graph_axis(1);
             a.length = c.length;
             a.base = 0.3;
             double dt = 0;
@@ -132,14 +132,14 @@ TEST_F(Axis, DecimalMaximaKeepTheirLastTick) {
         std::string out = messages([&] {
             lines({line});
             window_set();
-            axis_struct &a = gr.xx[1];
+            axis_struct &a = *graph_axis(1);
             a.length = 10;
             a.base = 0.3;
             double dt = 0;
             ASSERT_EQ(axis_places(&a, &dt), 0);
             axis_labels(&a, dt);
         });
-        const axis_struct &a = gr.xx[1];
+        const axis_struct &a = *graph_axis(1);
         EXPECT_EQ(out, "");
         EXPECT_EQ(a.nplaces, (int)std::lround((c.max - min) / c.dt) + 1) << join_places(a);
         ASSERT_GE(a.nnam, 1);
@@ -180,7 +180,7 @@ TEST_F(Axis, TooManyPlacesIsRefused) {
     std::string out = messages([&] {
         lines({"xaxis min 0 max 1 dticks 0.02"});
         window_set();
-        axis_struct &a = gr.xx[1];
+        axis_struct &a = *graph_axis(1);
         // computed places: 51 of them
         a.length = 10;
         a.base = 0.3;
@@ -233,10 +233,7 @@ TEST(AxisNumbers, TickRules) {
 }
 
 TEST_F(Axis, CoordinatesOfTheWindowAndOfTheLastGraph) {
-    gr.xbl = 2;
-    gr.ybl = 1;
-    gr.xlength = 10;
-    gr.ylength = 5;
+    graph_set_axes_box(2, 1, 10, 5);
     lines({"xaxis min 0 max 100", "yaxis log min 1 max 1000"});
     window_set();
     EXPECT_DOUBLE_EQ(fnx(25), 4.5);

@@ -64,7 +64,7 @@ TEST_F(Block, AxisFamilyOptions) {
 }
 
 TEST_F(Block, TitlesNamesAndPlaces) {
-    gr.g_fontsz = 0.2;
+    graph_set_base_hei(0.2);
     lines({"title \"Main title\" hei 0.5 dist 0.1", "x2title \"Top\"", "ytitle \"Left side\" rotate dist 0.4",
            "xnames \"a b\" \"c\"", "xnames d", "xplaces 1 2.5 3*2"});
     EXPECT_STREQ(gr.xx[3].title, "Top");

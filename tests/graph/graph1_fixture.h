@@ -22,9 +22,10 @@ struct GraphFixture : testing::Test {
     std::string dir = test_tmpdir();
     std::string old_cwd;
     bool capturing = false;
+    const graph_state &gr = graph_view();   // what the block's lines set
 
     void SetUp() override {
-        noscreenio = 1;
+        opt_set_noscreenio(1);
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);

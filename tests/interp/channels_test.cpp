@@ -235,11 +235,11 @@ TEST_F(Channels, InitClosesEverythingAndFlushesWrites) {
 
 TEST_F(Channels, DebugLineOfOpen) {
     int saved = qov_debug;
-    qov_debug = 16;
+    opt_set_qov_debug(16);
     start_capture();
     f_open(path("d.txt").c_str(), 1, 12);
     std::string out = end_capture();
-    qov_debug = saved;
+    opt_set_qov_debug(saved);
     EXPECT_TRUE(has(out, "Opened {" + path("d.txt") + "} chan 0, access 1  vari 12")) << out;
 }
 

@@ -278,10 +278,10 @@ TEST_F(Eval, UnsetVariables) {
 namespace {
 
 TEST_F(Eval, TracesListTheWork) {
-    qov_debug = 2 | 4;
+    opt_set_qov_debug(2 | 4);
     EXPECT_EQ(str("left$(s$+\"xy\",6)"), "hellox");
     EXPECT_EQ(num("-n^2+sin(0)"), 16);
-    qov_debug = 0;
+    opt_set_qov_debug(0);
     std::string m = messages();
     EXPECT_NE(m.find("====Start of expression {left$(s$+\"xy\",6)} "), std::string::npos);
     EXPECT_NE(m.find("Compiled {[ SVAR 1 STR \"xy\" SADD ] [ NUM 6 ] LEFT$} "), std::string::npos) << m;

@@ -92,7 +92,7 @@ void ends_in_line_mode(void (*how)(void)) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         scr_init();
-        noscreenio = 1;
+        opt_set_noscreenio(1);
         plat_key_waiting();
         struct termios t;
         tcgetattr(0, &t);

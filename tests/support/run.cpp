@@ -118,5 +118,5 @@ bool test_scratch::leave() { return chdir(home.c_str()) == 0; }
 
 void test_fresh_interp() {
     dr_reset_run();
-    noscreenio = 1;
+    opt_set_noscreenio(1);
 }

@@ -111,7 +111,7 @@ protected:
         font_reset();
         my_reset();
         font_set_dir(dir.c_str());
-        dev_font = 1;
+        opt_set_dev_font(1);
     }
     void TearDown() override {
         if (g_is_open()) g_close();
