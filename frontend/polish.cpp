@@ -10,6 +10,7 @@
 // same token stream and embedded as a nested block before the function cell.
 #include "frontend/polish.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,7 @@
 // Tokens of the expression being compiled, shared by the nested compilations
 // of function arguments (the caller's stream is read on).
 struct pol_stream {
-    std::vector<char *> tk;   // tk[1..ntk]
+    char **tk = nullptr;      // tk[1..ntk]
     int ntk = 0;
     int pos = 1;              // next token
     int open = 0;             // brackets and calls open, all levels
@@ -36,6 +37,11 @@ struct pol_op {
     int code;   // item code to append when released
     int prio;   // bracket depth + binding strength
 };
+
+// Pending operators of every compilation under way: each level uses the
+// part above the size it found on entry and gives it back on leaving, so
+// nested argument blocks share one stack and its storage is made once.
+static std::vector<pol_op> pol_ops;
 
 static const char *type_name(int w) {
     return w == 1 ? "Number" : w == 2 ? "String" : "Nothing";
@@ -74,6 +80,30 @@ bool isnumber(const char *word) {
 bool lastchar(const char *word, int c) {
     size_t n = std::strlen(word);
     return n > 0 && (unsigned char)word[n - 1] == (unsigned char)c;
+}
+
+// The value strtod gives for a word of digits, '.' and 'E' (n characters,
+// NUL-terminated): from_chars reads the same longest prefix and rounds the
+// same way (both correctly rounded, no locale in play); a word it refuses
+// ("." alone) or whose value is out of range goes to strtod itself.
+static double number_value(const char *word, size_t n) {
+    double v = 0;
+    auto r = std::from_chars(word, word + n, v, std::chars_format::general);
+    if (r.ec == std::errc()) return v;
+    return std::strtod(word, nullptr);
+}
+
+// A word that is one number as a whole: starts with a digit or '.', holds
+// only digits, '.' and 'E', and does not end in 'E' (an exponent whose sign
+// the tokenizer split off). Its length in *n.
+static bool plain_number(const char *word, size_t *n) {
+    const char *p = word;
+    if (!((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    for (; *p; p++)
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'E')) return false;
+    if (p[-1] == 'E') return false;
+    *n = (size_t)(p - word);
+    return true;
 }
 
 // Map the operator at ts.pos to its number (consuming a second token for
@@ -162,11 +192,12 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     bool unquoted = false;          // an unknown word was taken as a string
     int depth = 0;                  // bracket depth, multiple of 100
     const int open_at_entry = ts.open;
-    std::vector<pol_op> ops;        // pending operators
+    std::vector<pol_op> &ops = pol_ops;   // pending operators: ops[base..]
+    const size_t base = ops.size();
     bool operand = true;
 
     auto push_op = [&](int code, int prio) {
-        if ((int)ops.size() >= POLISH_MAXOPS) {
+        if (ops.size() - base >= (size_t)POLISH_MAXOPS) {
             gprint("Expression too complex, more than %d operators waiting \n", POLISH_MAXOPS);
             return false;
         }
@@ -175,6 +206,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
         return true;
     };
     auto fail = [&]() {
+        ops.resize(base);
         ts.open = open_at_entry;
         *plen = start;
         *type = 0;
@@ -184,6 +216,17 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     while (ts.pos <= ts.ntk) {
         const char *t = ts.tk[ts.pos];
         if (operand) {
+            size_t tn = 0;
+            if (plain_number(t, &tn)) {
+                // A number in one word (the common case: no exponent sign).
+                ts.pos++;
+                if (dbg()) gprint("Found number {%s}\n", t);
+                add_f(pcode, plen, number_value(t, tn));
+                if (w == 2) gprint("Expecting string {%s} \n", t);
+                w = 1;
+                operand = false;
+                continue;
+            }
             if (std::strcmp(t, "-") != 0 && std::strcmp(t, "E") != 0 && isnumber(t)) {
                 // A number; an exponent split by the tokenizer is joined again.
                 std::string num = t;
@@ -297,7 +340,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
             if (dbg()) gprint("Found binary operator \n");
             if (w != 1 && w != 2) w = 1;
             int prio = depth + op_prio(n);
-            while (!ops.empty() && ops.back().prio >= prio) {
+            while (ops.size() > base && ops.back().prio >= prio) {
                 add_fn(pcode, plen, ops.back().code);
                 ops.pop_back();
             }
@@ -316,10 +359,12 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     ts.open = open_at_entry;
     // (The message gets a line end of its own so that it is shown at once.)
     if (top && ts.unclosed) gprint("Missing right brackets\n");
-    for (int i = (int)ops.size() - 1; i >= 0; i--) {
-        if (dbg()) gprint("Adding left over operators  I = %d  op=%d \n", i, ops[i].code);
+    for (size_t i = ops.size(); i-- > base;) {
+        if (dbg())
+            gprint("Adding left over operators  I = %d  op=%d \n", (int)(i - base), ops[i].code);
         add_fn(pcode, plen, ops[i].code);
     }
+    ops.resize(base);
     if (pcode_overflowed()) {
         gprint("Expression too long for one line \n");
         return fail();
@@ -331,11 +376,20 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
 // The tokenizer does not end words at '.', '&' or '|', so "A&B" or
 // "X>1.AND.Y<2" would arrive as single words (and silently become a new
 // variable). Split the logical operators out of unquoted words.
-static void split_logical(pol_stream &ts, std::vector<std::string> &words) {
+static void split_logical(pol_stream &ts, std::vector<std::string> &words,
+                          std::vector<char *> &tk) {
     static const char *const ops[] = {".AND.", ".OR.", "&", "|"};
+    // Only a word that holds an operator and is more than that operator
+    // alone is split; without one the words stay as they are.
     bool any = false;
-    for (int i = 1; i <= ts.ntk; i++)
-        if (ts.tk[i][0] != '"' && std::strpbrk(ts.tk[i], ".&|")) any = true;
+    for (int i = 1; i <= ts.ntk && !any; i++) {
+        const char *w = ts.tk[i];
+        if (w[0] == '"' || !std::strpbrk(w, ".&|")) continue;
+        if (std::strcmp(w, ".AND.") == 0 || std::strcmp(w, ".OR.") == 0 ||
+            std::strcmp(w, "&") == 0 || std::strcmp(w, "|") == 0)
+            continue;
+        any = std::strstr(w, ".AND.") || std::strstr(w, ".OR.") || std::strpbrk(w, "&|");
+    }
     if (!any) return;
     words.clear();
     for (int i = 1; i <= ts.ntk; i++) {
@@ -358,9 +412,13 @@ static void split_logical(pol_stream &ts, std::vector<std::string> &words) {
         }
     }
     ts.ntk = (int)words.size();
-    ts.tk.assign(words.size() + 2, nullptr);
-    for (int i = 0; i < ts.ntk; i++) ts.tk[i + 1] = words[i].data();
+    tk.assign(words.size() + 2, nullptr);
+    for (int i = 0; i < ts.ntk; i++) tk[i + 1] = words[i].data();
+    ts.tk = tk.data();
 }
+
+// Texts up to this length are split in arrays on the stack.
+enum : size_t { POL_SHORT = 255 };
 
 void polish(const char *text, pcell *pcode, int *plen, int *type) {
     if (dbg()) gprint("====Start of expression {%s} \n", text);
@@ -373,19 +431,44 @@ void polish(const char *text, pcell *pcode, int *plen, int *type) {
         return;
     }
 
+    size_t len = 0;
+    if (!dbg() && plain_number(text, &len) && !pcode_overflowed() && *plen >= 0 &&
+        *plen + 5 <= PCODE_MAX) {
+        // One number: its block written at once, as the loop below would.
+        pcode[(*plen)++] = EX_BLOCK;
+        pcode[(*plen)++] = 3;
+        add_f(pcode, plen, number_value(text, len));
+        if (*type == 2) gprint("Expecting string {%s} \n", text);
+        *type = 1;
+        token_space();   // the mode the split below leaves
+        return;
+    }
+
     // Split in normal mode into arrays sized for the text: every character
     // can become a word of its own, each word followed by a NUL.
-    size_t len = std::strlen(text);
-    std::string line(text);
-    std::vector<char> buf(2 * len + 2);
+    len = std::strlen(text);
+    char line_s[POL_SHORT + 1], buf_s[2 * POL_SHORT + 2];
+    char *tk_s[POL_SHORT + 2];
+    std::vector<char> line_h, buf_h;
+    std::vector<char *> tk_h;
+    char *line = line_s, *buf = buf_s;
     pol_stream ts;
+    ts.tk = tk_s;
+    if (len > POL_SHORT) {
+        line_h.assign(text, text + len + 1);
+        buf_h.resize(2 * len + 2);
+        tk_h.assign(len + 2, nullptr);
+        line = line_h.data();
+        buf = buf_h.data();
+        ts.tk = tk_h.data();
+    } else {
+        std::memcpy(line, text, len + 1);
+    }
     std::vector<std::string> words;
-    ts.tk.assign(len + 2, nullptr);
     token_norm();
-    int refused = token_n(line.data(), ts.tk.data(), &ts.ntk, buf.data(), (int)ts.tk.size(),
-                          (int)buf.size());
+    int refused = token_n(line, ts.tk, &ts.ntk, buf, (int)len + 2, (int)(2 * len + 2));
     token_space();
-    split_logical(ts, words);
+    split_logical(ts, words, tk_h);
     if (ts.ntk == 0) {
         gprint("Zero length expression\n");
         add_i(pcode, plen, EX_BLOCK);
