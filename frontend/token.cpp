@@ -74,9 +74,25 @@ int token_n(char *line, char **tk, int *ntk, char *buffer, int maxtk, int bufsiz
             continue;
         }
         if (*p == '!') break;
-        char *e = find_term(p);
+        // The word's end as find_term finds it: up to a terminator, a quoted
+        // part taken whole; a terminator at the start is a word of its own.
+        const unsigned char *term = tok.cur;
+        char *q = p;
+        bool quoted = false;
+        while (*q != 0) {
+            if (*q == '"') {
+                quoted = true;
+                q++;
+                while (*q != 0 && *q != '"') q++;
+                if (*q == 0) break;
+                q++;
+                continue;
+            }
+            if (term[(unsigned char)*q]) break;
+            q++;
+        }
+        char *e = q > p ? q - 1 : q;   // p is no blank and no NUL here
         int len = (int)(e - p + 1);
-        if (len <= 0) break;
         // Refuse what the caller's arrays cannot hold, and lines with more
         // words than any command has.
         if (n + 1 > TOKEN_MAXWORDS || n + 1 >= maxtk || used + len + 1 > bufsize) {
@@ -86,18 +102,30 @@ int token_n(char *line, char **tk, int *ntk, char *buffer, int maxtk, int bufsiz
         }
         n++;
         tk[n] = buffer + used;
-        int inquote = 0;
-        for (char *c = p; c <= e; c++) {
-            buffer[used++] = inquote ? *c : upper(*c);
-            if (*c == '"') inquote = !inquote;
+        char *out = buffer + used;
+        if (!quoted) {
+            for (int i = 0; i < len; i++) out[i] = upper(p[i]);
+        } else {
+            int inquote = 0;
+            for (int i = 0; i < len; i++) {
+                out[i] = inquote ? p[i] : upper(p[i]);
+                if (p[i] == '"') inquote = !inquote;
+            }
         }
-        buffer[used++] = 0;
+        out[len] = 0;
+        used += len + 1;
         p = e + 1;
     }
+    // Words lie back to back in buffer: each one's length is known from
+    // where the next one starts (the last one's from the text used).
+    const int words = n;
+    auto length = [&](int k) {
+        return (int)((k < words ? tk[k + 1] : buffer + used) - tk[k]) - 1;
+    };
     if (n > 0 && tk[n][0] == '\n') n--;
-    if (n > 0 && std::strcmp(tk[n], " ") == 0) n--;
+    if (n > 0 && tk[n][0] == ' ' && tk[n][1] == 0) n--;
     if (n > 0) {
-        size_t l = std::strlen(tk[n]);
+        int l = length(n);
         if (l > 0 && tk[n][l - 1] == '\n') tk[n][l - 1] = 0;
     }
     *ntk = n;
