@@ -108,26 +108,34 @@ static bool plain_number(const char *word, size_t *n) {
 
 // Map the operator at ts.pos to its number (consuming a second token for
 // <=, <>, >=), or 0 when the token is no binary operator.
+static bool is1(const char *t, char c) { return t[0] == c && t[1] == 0; }
+
 static int binary_op(pol_stream &ts) {
     const char *t = ts.tk[ts.pos];
     const char *next = ts.pos < ts.ntk ? ts.tk[ts.pos + 1] : "";
-    int n = 0;
-    if (std::strcmp(t, "+") == 0) n = OP_ADD;
-    else if (std::strcmp(t, "-") == 0) n = OP_SUB;
-    else if (std::strcmp(t, "*") == 0) n = OP_MUL;
-    else if (std::strcmp(t, "/") == 0) n = OP_DIV;
-    else if (std::strcmp(t, "^") == 0) n = OP_POW;
-    else if (std::strcmp(t, "=") == 0) n = OP_EQ;
-    else if (std::strcmp(t, "<") == 0) {
-        n = OP_LT;
-        if (std::strcmp(next, "=") == 0) { n = OP_LE; ts.pos++; }
-        else if (std::strcmp(next, ">") == 0) { n = OP_NE; ts.pos++; }
-    } else if (std::strcmp(t, ">") == 0) {
-        n = OP_GT;
-        if (std::strcmp(next, "=") == 0) { n = OP_GE; ts.pos++; }
-    } else if (std::strcmp(t, ".AND.") == 0 || std::strcmp(t, "&") == 0) n = OP_AND;
-    else if (std::strcmp(t, ".OR.") == 0 || std::strcmp(t, "|") == 0) n = OP_OR;
-    return n;
+    if (t[0] != 0 && t[1] == 0) {
+        switch (t[0]) {
+        case '+': return OP_ADD;
+        case '-': return OP_SUB;
+        case '*': return OP_MUL;
+        case '/': return OP_DIV;
+        case '^': return OP_POW;
+        case '=': return OP_EQ;
+        case '<':
+            if (is1(next, '=')) { ts.pos++; return OP_LE; }
+            if (is1(next, '>')) { ts.pos++; return OP_NE; }
+            return OP_LT;
+        case '>':
+            if (is1(next, '=')) { ts.pos++; return OP_GE; }
+            return OP_GT;
+        case '&': return OP_AND;
+        case '|': return OP_OR;
+        default: return 0;
+        }
+    }
+    if (std::strcmp(t, ".AND.") == 0) return OP_AND;
+    if (std::strcmp(t, ".OR.") == 0) return OP_OR;
+    return 0;
 }
 
 static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top);
@@ -138,7 +146,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
 static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int item, int ret,
                          int np, const int16_t *bp, const int *up, bool user) {
     ts.pos++;
-    if (ts.pos > ts.ntk || std::strcmp(ts.tk[ts.pos], "(") != 0) {
+    if (ts.pos > ts.ntk || !is1(ts.tk[ts.pos], '(')) {
         gprint("Expecting left bracket after function name\n");
         return false;
     }
@@ -151,7 +159,7 @@ static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int it
     int nargs = 0;
     if (ts.pos > ts.ntk) {
         ts.unclosed = true;   // "sin(" : no argument, and the bracket stays open
-    } else if (std::strcmp(ts.tk[ts.pos], ")") == 0) {
+    } else if (is1(ts.tk[ts.pos], ')')) {
         ts.pos++;
     } else {
         for (;;) {
@@ -160,8 +168,8 @@ static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int it
             if (!compile(ts, pcode, plen, &at, false)) return false;
             nargs++;
             if (ts.pos > ts.ntk) { ts.unclosed = true; break; }
-            if (std::strcmp(ts.tk[ts.pos], ",") == 0) { ts.pos++; continue; }
-            if (std::strcmp(ts.tk[ts.pos], ")") == 0) ts.pos++;
+            if (is1(ts.tk[ts.pos], ',')) { ts.pos++; continue; }
+            if (is1(ts.tk[ts.pos], ')')) ts.pos++;
             break;
         }
     }
@@ -227,7 +235,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
                 operand = false;
                 continue;
             }
-            if (std::strcmp(t, "-") != 0 && std::strcmp(t, "E") != 0 && isnumber(t)) {
+            if (!is1(t, '-') && !is1(t, 'E') && isnumber(t)) {
                 // A number; an exponent split by the tokenizer is joined again.
                 std::string num = t;
                 ts.pos++;
@@ -289,7 +297,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
                 operand = false;
                 continue;
             }
-            if (std::strcmp(t, "(") == 0) {
+            if (is1(t, '(')) {
                 if (ts.open >= POLISH_MAXNEST) {
                     gprint("Expression nested too deeply, at most %d brackets and calls \n",
                            POLISH_MAXNEST);
@@ -300,14 +308,14 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
                 ts.pos++;
                 continue;
             }
-            if (std::strcmp(t, ")") == 0 && depth > 0) {
+            if (is1(t, ')') && depth > 0) {
                 ts.open--;
                 depth -= 100;
                 ts.pos++;
                 operand = false;
                 continue;
             }
-            if (std::strcmp(t, ")") == 0) gprint("Too many right brackets found in exp \n");
+            if (is1(t, ')')) gprint("Too many right brackets found in exp \n");
             // An unknown word: a new variable, or (in a string context before
             // any operator) the word itself as a string.
             if (unknown_vars) {
@@ -329,7 +337,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
         }
 
         // Expecting an operator.
-        if (t[0] == ' ' || t[0] == ',' || (std::strcmp(t, ")") == 0 && depth == 0)) break;
+        if (t[0] == ' ' || t[0] == ',' || (is1(t, ')') && depth == 0)) break;
         if (unquoted) {
             gprint("Expression contained unquoted string\n");
             return fail();
@@ -346,7 +354,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
             }
             if (!push_op((w == 2 ? EX_STROP : EX_OP) + n, prio)) return fail();
             operand = true;
-        } else if (std::strcmp(t, ")") == 0) {
+        } else if (is1(t, ')')) {
             ts.open--;
             depth -= 100;
         }
@@ -417,6 +425,28 @@ static void split_logical(pol_stream &ts, std::vector<std::string> &words,
     ts.tk = tk.data();
 }
 
+// A text that the split leaves whole: no blank, operator, bracket, quote,
+// '!', '@', ',', '.', '&', '|' or line end (so also no logical operator).
+struct break_table {
+    bool at[256];
+};
+static constexpr break_table make_breaks() {
+    break_table b{};
+    for (const char *c = " \t,-+*)(<>=/!^@\".&|\n"; *c; c++) b.at[(unsigned char)*c] = true;
+    b.at[0] = true;
+    return b;
+}
+static constexpr break_table word_breaks = make_breaks();
+
+static bool one_word(const char *text) {
+    if (text[0] == 0) return false;
+    const unsigned char *p = (const unsigned char *)text;
+    while (!word_breaks.at[*p]) p++;
+    return *p == 0;
+}
+
+static char upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
 // Texts up to this length are split in arrays on the stack.
 enum : size_t { POL_SHORT = 255 };
 
@@ -465,10 +495,19 @@ void polish(const char *text, pcell *pcode, int *plen, int *type) {
         std::memcpy(line, text, len + 1);
     }
     std::vector<std::string> words;
-    token_norm();
-    int refused = token_n(line, ts.tk, &ts.ntk, buf, (int)len + 2, (int)(2 * len + 2));
-    token_space();
-    split_logical(ts, words, tk_h);
+    int refused = 0;
+    if (one_word(text)) {
+        // The split would give the text itself, upper-cased.
+        for (size_t i = 0; i <= len; i++) buf[i] = upper(text[i]);
+        ts.tk[1] = buf;
+        ts.ntk = 1;
+        token_space();   // the mode the split leaves
+    } else {
+        token_norm();
+        refused = token_n(line, ts.tk, &ts.ntk, buf, (int)len + 2, (int)(2 * len + 2));
+        token_space();
+        split_logical(ts, words, tk_h);
+    }
     if (ts.ntk == 0) {
         gprint("Zero length expression\n");
         add_i(pcode, plen, EX_BLOCK);

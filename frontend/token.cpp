@@ -76,23 +76,40 @@ int token_n(char *line, char **tk, int *ntk, char *buffer, int maxtk, int bufsiz
         if (*p == '!') break;
         // The word's end as find_term finds it: up to a terminator, a quoted
         // part taken whole; a terminator at the start is a word of its own.
+        // The word is copied (upper-cased outside quotes) while it is read,
+        // as far as the buffer has room.
         const unsigned char *term = tok.cur;
+        char *out = buffer + used;
+        const int room = bufsize - used - 1;   // characters before the NUL
+        int k = 0;
         char *q = p;
-        bool quoted = false;
         while (*q != 0) {
             if (*q == '"') {
-                quoted = true;
+                if (k < room) out[k] = '"';
+                k++;
                 q++;
-                while (*q != 0 && *q != '"') q++;
+                while (*q != 0 && *q != '"') {
+                    if (k < room) out[k] = *q;
+                    k++;
+                    q++;
+                }
                 if (*q == 0) break;
+                if (k < room) out[k] = '"';
+                k++;
                 q++;
                 continue;
             }
             if (term[(unsigned char)*q]) break;
+            if (k < room) out[k] = upper(*q);
+            k++;
             q++;
         }
-        char *e = q > p ? q - 1 : q;   // p is no blank and no NUL here
-        int len = (int)(e - p + 1);
+        if (q == p) {   // p is no blank and no NUL here: a terminator
+            if (k < room) out[k] = *p;
+            k = 1;
+            q = p + 1;
+        }
+        int len = k;
         // Refuse what the caller's arrays cannot hold, and lines with more
         // words than any command has.
         if (n + 1 > TOKEN_MAXWORDS || n + 1 >= maxtk || used + len + 1 > bufsize) {
@@ -101,20 +118,10 @@ int token_n(char *line, char **tk, int *ntk, char *buffer, int maxtk, int bufsiz
             break;
         }
         n++;
-        tk[n] = buffer + used;
-        char *out = buffer + used;
-        if (!quoted) {
-            for (int i = 0; i < len; i++) out[i] = upper(p[i]);
-        } else {
-            int inquote = 0;
-            for (int i = 0; i < len; i++) {
-                out[i] = inquote ? p[i] : upper(p[i]);
-                if (p[i] == '"') inquote = !inquote;
-            }
-        }
+        tk[n] = out;
         out[len] = 0;
         used += len + 1;
-        p = e + 1;
+        p = q;
     }
     // Words lie back to back in buffer: each one's length is known from
     // where the next one starts (the last one's from the text used).

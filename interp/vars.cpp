@@ -374,6 +374,10 @@ void sub_get_startend(int number, int *start, int *end) {
 }
 
 void sub_find(const char *name, int *number, int *typ, int *np, const int **ptyp) {
+    if (ss.byname.empty()) {   // no subroutine: no key to make
+        *number = 0;
+        return;
+    }
     auto at = ss.byname.find(name);
     if (at != ss.byname.end()) {
         sub_st *s = ss.sb[at->second];
