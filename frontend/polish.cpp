@@ -11,6 +11,7 @@
 #include "frontend/polish.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,33 @@ bool lastchar(const char *word, int c) {
 // same way (both correctly rounded, no locale in play); a word it refuses
 // ("." alone) or whose value is out of range goes to strtod itself.
 static double number_value(const char *word, size_t n) {
+    // Up to 15 significant digits and a power of ten up to 22: both are
+    // exact doubles, so one multiplication or division rounds once, to the
+    // correctly rounded value.
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *p = word, *end = word + n;
+    uint64_t m = 0;
+    int digits = 0, scale = 0, mdigits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; p++, mdigits++)
+        if (m != 0 || *p != '0') { m = m * 10 + (uint64_t)(*p - '0'); digits++; }
+    if (p < end && *p == '.') {
+        for (p++; p < end && *p >= '0' && *p <= '9'; p++, mdigits++, scale--)
+            if (m != 0 || *p != '0') { m = m * 10 + (uint64_t)(*p - '0'); digits++; }
+    }
+    int e = 0;
+    bool exp_ok = true;
+    if (p < end && *p == 'E') {
+        const char *q = ++p;
+        for (; p < end && *p >= '0' && *p <= '9' && e < 1000; p++) e = e * 10 + (*p - '0');
+        exp_ok = p > q;
+    }
+    if (p == end && exp_ok && mdigits > 0 && digits <= 15) {
+        int k = e + scale;
+        if (k >= 0 && k <= 22) return (double)m * pow10[k];
+        if (k < 0 && k >= -22) return (double)m / pow10[-k];
+    }
     double v = 0;
     auto r = std::from_chars(word, word + n, v, std::chars_format::general);
     if (r.ec == std::errc()) return v;
