@@ -420,7 +420,13 @@ static void split_logical(pol_stream &ts, std::vector<std::string> &words,
     bool any = false;
     for (int i = 1; i <= ts.ntk && !any; i++) {
         const char *w = ts.tk[i];
-        if (w[0] == '"' || !std::strpbrk(w, ".&|")) continue;
+        if (w[0] == '"') continue;
+        // Only '&', '|', ".A" or ".O" can start an operator (numbers hold
+        // dots, and pass here at once).
+        bool maybe = false;
+        for (const char *c = w; *c && !maybe; c++)
+            maybe = *c == '&' || *c == '|' || (*c == '.' && (c[1] == 'A' || c[1] == 'O'));
+        if (!maybe) continue;
         if (std::strcmp(w, ".AND.") == 0 || std::strcmp(w, ".OR.") == 0 ||
             std::strcmp(w, "&") == 0 || std::strcmp(w, "|") == 0)
             continue;

@@ -256,9 +256,10 @@ void qov_redraw(void) {
         text = l;
         int binary = dr.cur_binary;
         int too_long = dr.cur_long;
-        file = dr_source_file();
         int srcline = dr_source_line();
         if (!text.empty() && text.back() == '&') {
+            // The joined line is reported under the place of its first part.
+            file = dr_source_file();
             text.pop_back();
             const char *more = dr_nextline(&ln);
             if (more != nullptr) {
@@ -266,8 +267,8 @@ void qov_redraw(void) {
                 binary |= dr.cur_binary;
                 too_long |= dr.cur_long;
             }
+            dr.src_file = file;
         }
-        dr.src_file = file;
         dr.src_line = srcline;
         if (!text.empty() && text[0] == 26) text.clear();
         if (too_long) {
