@@ -125,7 +125,7 @@ int gt_count(const op_key *table) {
 
 static int gt_find_row(const op_key *table, const char *name) {
     for (int i = 0; table[i].typ != 0; i++)
-        if (std::strcmp(table[i].name, name) == 0) return i;
+        if (table[i].name[0] == name[0] && std::strcmp(table[i].name, name) == 0) return i;
     return -1;
 }
 
