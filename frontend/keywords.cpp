@@ -154,6 +154,43 @@ static_assert(sorted(tkeywfn), "primitives must be sorted byte-wise");
 
 // ---------------------------------------------------------------------------
 
+// Rows of a sorted table by first byte: the rows starting with byte c are
+// rows start[c] .. start[c + 1] - 1, so a search bisects only those.
+struct first_byte_index {
+    int16_t start[257];
+};
+
+template <typename Row, int N>
+static constexpr first_byte_index index_first_bytes(const Row (&t)[N]) {
+    first_byte_index x{};
+    int row = 0;
+    for (int c = 0; c < 256; c++) {
+        x.start[c] = (int16_t)row;
+        while (row < N && (unsigned char)t[row].word[0] == c) row++;
+    }
+    x.start[256] = (int16_t)N;
+    return x;
+}
+
+static constexpr first_byte_index mkey_index = index_first_bytes(mkeywfn);
+static constexpr first_byte_index fn_index = index_first_bytes(keywfn);
+static constexpr first_byte_index prim_index = index_first_bytes(tkeywfn);
+
+// Row of word in table (sorted, indexed by first byte), or -1.
+template <typename Row>
+static int find_row(const char *word, const Row *table, const first_byte_index &x) {
+    unsigned char c = (unsigned char)word[0];
+    int low = x.start[c], high = x.start[c + 1] - 1;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        int d = byte_cmp(word, table[mid].word);
+        if (d < 0) high = mid - 1;
+        else if (d > 0) low = mid + 1;
+        else return mid;
+    }
+    return -1;
+}
+
 int binsearchk(const char *word, const mkeyw *table, int n) {
     int low = 0, high = n - 1;
     while (low <= high) {
@@ -179,7 +216,7 @@ int binsearch(const char *word, const keyw *table, int n) {
 }
 
 int find_mkey(const char *word, int *number) {
-    int i = binsearchk(word, mkeywfn, MKEYW_ROWS);
+    int i = find_row(word, mkeywfn, mkey_index);
     int n = i < 0 ? 0 : mkeywfn[i].index;
     if (number) *number = n;
     return n;
@@ -196,12 +233,13 @@ void cmd_name(int number, char **name) {
 }
 
 int find_primcmd(const char *word) {
-    int i = binsearchk(word, tkeywfn, TKEYW_ROWS);
+    int i = find_row(word, tkeywfn, prim_index);
     return i < 0 ? 0 : tkeywfn[i].index;
 }
 
 void find_un(const char *word, int *code, int *ret, int *np, const int16_t **p) {
-    const keyw &r = keywfn[binsearch(word, keywfn, KEYW_ROWS)];
+    int i = find_row(word, keywfn, fn_index);
+    const keyw &r = keywfn[i < 0 ? 0 : i];
     if (code) *code = r.index;
     if (ret) *ret = r.ret;
     if (np) *np = r.np;

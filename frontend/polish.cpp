@@ -10,6 +10,8 @@
 // same token stream and embedded as a nested block before the function cell.
 #include "frontend/polish.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,7 @@
 // Tokens of the expression being compiled, shared by the nested compilations
 // of function arguments (the caller's stream is read on).
 struct pol_stream {
-    std::vector<char *> tk;   // tk[1..ntk]
+    char **tk = nullptr;      // tk[1..ntk]
     int ntk = 0;
     int pos = 1;              // next token
     int open = 0;             // brackets and calls open, all levels
@@ -36,6 +38,11 @@ struct pol_op {
     int code;   // item code to append when released
     int prio;   // bracket depth + binding strength
 };
+
+// Pending operators of every compilation under way: each level uses the
+// part above the size it found on entry and gives it back on leaving, so
+// nested argument blocks share one stack and its storage is made once.
+static std::vector<pol_op> pol_ops;
 
 static const char *type_name(int w) {
     return w == 1 ? "Number" : w == 2 ? "String" : "Nothing";
@@ -76,28 +83,87 @@ bool lastchar(const char *word, int c) {
     return n > 0 && (unsigned char)word[n - 1] == (unsigned char)c;
 }
 
+// The value strtod gives for a word of digits, '.' and 'E' (n characters,
+// NUL-terminated): from_chars reads the same longest prefix and rounds the
+// same way (both correctly rounded, no locale in play); a word it refuses
+// ("." alone) or whose value is out of range goes to strtod itself.
+static double number_value(const char *word, size_t n) {
+    // Up to 15 significant digits and a power of ten up to 22: both are
+    // exact doubles, so one multiplication or division rounds once, to the
+    // correctly rounded value.
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *p = word, *end = word + n;
+    uint64_t m = 0;
+    int digits = 0, scale = 0, mdigits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; p++, mdigits++)
+        if (m != 0 || *p != '0') { m = m * 10 + (uint64_t)(*p - '0'); digits++; }
+    if (p < end && *p == '.') {
+        for (p++; p < end && *p >= '0' && *p <= '9'; p++, mdigits++, scale--)
+            if (m != 0 || *p != '0') { m = m * 10 + (uint64_t)(*p - '0'); digits++; }
+    }
+    int e = 0;
+    bool exp_ok = true;
+    if (p < end && *p == 'E') {
+        const char *q = ++p;
+        for (; p < end && *p >= '0' && *p <= '9' && e < 1000; p++) e = e * 10 + (*p - '0');
+        exp_ok = p > q;
+    }
+    if (p == end && exp_ok && mdigits > 0 && digits <= 15) {
+        int k = e + scale;
+        if (k >= 0 && k <= 22) return (double)m * pow10[k];
+        if (k < 0 && k >= -22) return (double)m / pow10[-k];
+    }
+    double v = 0;
+    auto r = std::from_chars(word, word + n, v, std::chars_format::general);
+    if (r.ec == std::errc()) return v;
+    return std::strtod(word, nullptr);
+}
+
+// A word that is one number as a whole: starts with a digit or '.', holds
+// only digits, '.' and 'E', and does not end in 'E' (an exponent whose sign
+// the tokenizer split off). Its length in *n.
+static bool plain_number(const char *word, size_t *n) {
+    const char *p = word;
+    if (!((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    for (; *p; p++)
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'E')) return false;
+    if (p[-1] == 'E') return false;
+    *n = (size_t)(p - word);
+    return true;
+}
+
 // Map the operator at ts.pos to its number (consuming a second token for
 // <=, <>, >=), or 0 when the token is no binary operator.
+static bool is1(const char *t, char c) { return t[0] == c && t[1] == 0; }
+
 static int binary_op(pol_stream &ts) {
     const char *t = ts.tk[ts.pos];
     const char *next = ts.pos < ts.ntk ? ts.tk[ts.pos + 1] : "";
-    int n = 0;
-    if (std::strcmp(t, "+") == 0) n = OP_ADD;
-    else if (std::strcmp(t, "-") == 0) n = OP_SUB;
-    else if (std::strcmp(t, "*") == 0) n = OP_MUL;
-    else if (std::strcmp(t, "/") == 0) n = OP_DIV;
-    else if (std::strcmp(t, "^") == 0) n = OP_POW;
-    else if (std::strcmp(t, "=") == 0) n = OP_EQ;
-    else if (std::strcmp(t, "<") == 0) {
-        n = OP_LT;
-        if (std::strcmp(next, "=") == 0) { n = OP_LE; ts.pos++; }
-        else if (std::strcmp(next, ">") == 0) { n = OP_NE; ts.pos++; }
-    } else if (std::strcmp(t, ">") == 0) {
-        n = OP_GT;
-        if (std::strcmp(next, "=") == 0) { n = OP_GE; ts.pos++; }
-    } else if (std::strcmp(t, ".AND.") == 0 || std::strcmp(t, "&") == 0) n = OP_AND;
-    else if (std::strcmp(t, ".OR.") == 0 || std::strcmp(t, "|") == 0) n = OP_OR;
-    return n;
+    if (t[0] != 0 && t[1] == 0) {
+        switch (t[0]) {
+        case '+': return OP_ADD;
+        case '-': return OP_SUB;
+        case '*': return OP_MUL;
+        case '/': return OP_DIV;
+        case '^': return OP_POW;
+        case '=': return OP_EQ;
+        case '<':
+            if (is1(next, '=')) { ts.pos++; return OP_LE; }
+            if (is1(next, '>')) { ts.pos++; return OP_NE; }
+            return OP_LT;
+        case '>':
+            if (is1(next, '=')) { ts.pos++; return OP_GE; }
+            return OP_GT;
+        case '&': return OP_AND;
+        case '|': return OP_OR;
+        default: return 0;
+        }
+    }
+    if (std::strcmp(t, ".AND.") == 0) return OP_AND;
+    if (std::strcmp(t, ".OR.") == 0) return OP_OR;
+    return 0;
 }
 
 static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top);
@@ -108,7 +174,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
 static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int item, int ret,
                          int np, const int16_t *bp, const int *up, bool user) {
     ts.pos++;
-    if (ts.pos > ts.ntk || std::strcmp(ts.tk[ts.pos], "(") != 0) {
+    if (ts.pos > ts.ntk || !is1(ts.tk[ts.pos], '(')) {
         gprint("Expecting left bracket after function name\n");
         return false;
     }
@@ -121,7 +187,7 @@ static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int it
     int nargs = 0;
     if (ts.pos > ts.ntk) {
         ts.unclosed = true;   // "sin(" : no argument, and the bracket stays open
-    } else if (std::strcmp(ts.tk[ts.pos], ")") == 0) {
+    } else if (is1(ts.tk[ts.pos], ')')) {
         ts.pos++;
     } else {
         for (;;) {
@@ -130,8 +196,8 @@ static bool compile_call(pol_stream &ts, pcell *pcode, int *plen, int &w, int it
             if (!compile(ts, pcode, plen, &at, false)) return false;
             nargs++;
             if (ts.pos > ts.ntk) { ts.unclosed = true; break; }
-            if (std::strcmp(ts.tk[ts.pos], ",") == 0) { ts.pos++; continue; }
-            if (std::strcmp(ts.tk[ts.pos], ")") == 0) ts.pos++;
+            if (is1(ts.tk[ts.pos], ',')) { ts.pos++; continue; }
+            if (is1(ts.tk[ts.pos], ')')) ts.pos++;
             break;
         }
     }
@@ -162,11 +228,12 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     bool unquoted = false;          // an unknown word was taken as a string
     int depth = 0;                  // bracket depth, multiple of 100
     const int open_at_entry = ts.open;
-    std::vector<pol_op> ops;        // pending operators
+    std::vector<pol_op> &ops = pol_ops;   // pending operators: ops[base..]
+    const size_t base = ops.size();
     bool operand = true;
 
     auto push_op = [&](int code, int prio) {
-        if ((int)ops.size() >= POLISH_MAXOPS) {
+        if (ops.size() - base >= (size_t)POLISH_MAXOPS) {
             gprint("Expression too complex, more than %d operators waiting \n", POLISH_MAXOPS);
             return false;
         }
@@ -175,6 +242,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
         return true;
     };
     auto fail = [&]() {
+        ops.resize(base);
         ts.open = open_at_entry;
         *plen = start;
         *type = 0;
@@ -184,7 +252,18 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     while (ts.pos <= ts.ntk) {
         const char *t = ts.tk[ts.pos];
         if (operand) {
-            if (std::strcmp(t, "-") != 0 && std::strcmp(t, "E") != 0 && isnumber(t)) {
+            size_t tn = 0;
+            if (plain_number(t, &tn)) {
+                // A number in one word (the common case: no exponent sign).
+                ts.pos++;
+                if (dbg()) gprint("Found number {%s}\n", t);
+                add_f(pcode, plen, number_value(t, tn));
+                if (w == 2) gprint("Expecting string {%s} \n", t);
+                w = 1;
+                operand = false;
+                continue;
+            }
+            if (!is1(t, '-') && !is1(t, 'E') && isnumber(t)) {
                 // A number; an exponent split by the tokenizer is joined again.
                 std::string num = t;
                 ts.pos++;
@@ -246,7 +325,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
                 operand = false;
                 continue;
             }
-            if (std::strcmp(t, "(") == 0) {
+            if (is1(t, '(')) {
                 if (ts.open >= POLISH_MAXNEST) {
                     gprint("Expression nested too deeply, at most %d brackets and calls \n",
                            POLISH_MAXNEST);
@@ -257,14 +336,14 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
                 ts.pos++;
                 continue;
             }
-            if (std::strcmp(t, ")") == 0 && depth > 0) {
+            if (is1(t, ')') && depth > 0) {
                 ts.open--;
                 depth -= 100;
                 ts.pos++;
                 operand = false;
                 continue;
             }
-            if (std::strcmp(t, ")") == 0) gprint("Too many right brackets found in exp \n");
+            if (is1(t, ')')) gprint("Too many right brackets found in exp \n");
             // An unknown word: a new variable, or (in a string context before
             // any operator) the word itself as a string.
             if (unknown_vars) {
@@ -286,7 +365,7 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
         }
 
         // Expecting an operator.
-        if (t[0] == ' ' || t[0] == ',' || (std::strcmp(t, ")") == 0 && depth == 0)) break;
+        if (t[0] == ' ' || t[0] == ',' || (is1(t, ')') && depth == 0)) break;
         if (unquoted) {
             gprint("Expression contained unquoted string\n");
             return fail();
@@ -297,13 +376,13 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
             if (dbg()) gprint("Found binary operator \n");
             if (w != 1 && w != 2) w = 1;
             int prio = depth + op_prio(n);
-            while (!ops.empty() && ops.back().prio >= prio) {
+            while (ops.size() > base && ops.back().prio >= prio) {
                 add_fn(pcode, plen, ops.back().code);
                 ops.pop_back();
             }
             if (!push_op((w == 2 ? EX_STROP : EX_OP) + n, prio)) return fail();
             operand = true;
-        } else if (std::strcmp(t, ")") == 0) {
+        } else if (is1(t, ')')) {
             ts.open--;
             depth -= 100;
         }
@@ -316,10 +395,12 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
     ts.open = open_at_entry;
     // (The message gets a line end of its own so that it is shown at once.)
     if (top && ts.unclosed) gprint("Missing right brackets\n");
-    for (int i = (int)ops.size() - 1; i >= 0; i--) {
-        if (dbg()) gprint("Adding left over operators  I = %d  op=%d \n", i, ops[i].code);
+    for (size_t i = ops.size(); i-- > base;) {
+        if (dbg())
+            gprint("Adding left over operators  I = %d  op=%d \n", (int)(i - base), ops[i].code);
         add_fn(pcode, plen, ops[i].code);
     }
+    ops.resize(base);
     if (pcode_overflowed()) {
         gprint("Expression too long for one line \n");
         return fail();
@@ -331,11 +412,26 @@ static bool compile(pol_stream &ts, pcell *pcode, int *plen, int *type, bool top
 // The tokenizer does not end words at '.', '&' or '|', so "A&B" or
 // "X>1.AND.Y<2" would arrive as single words (and silently become a new
 // variable). Split the logical operators out of unquoted words.
-static void split_logical(pol_stream &ts, std::vector<std::string> &words) {
+static void split_logical(pol_stream &ts, std::vector<std::string> &words,
+                          std::vector<char *> &tk) {
     static const char *const ops[] = {".AND.", ".OR.", "&", "|"};
+    // Only a word that holds an operator and is more than that operator
+    // alone is split; without one the words stay as they are.
     bool any = false;
-    for (int i = 1; i <= ts.ntk; i++)
-        if (ts.tk[i][0] != '"' && std::strpbrk(ts.tk[i], ".&|")) any = true;
+    for (int i = 1; i <= ts.ntk && !any; i++) {
+        const char *w = ts.tk[i];
+        if (w[0] == '"') continue;
+        // Only '&', '|', ".A" or ".O" can start an operator (numbers hold
+        // dots, and pass here at once).
+        bool maybe = false;
+        for (const char *c = w; *c && !maybe; c++)
+            maybe = *c == '&' || *c == '|' || (*c == '.' && (c[1] == 'A' || c[1] == 'O'));
+        if (!maybe) continue;
+        if (std::strcmp(w, ".AND.") == 0 || std::strcmp(w, ".OR.") == 0 ||
+            std::strcmp(w, "&") == 0 || std::strcmp(w, "|") == 0)
+            continue;
+        any = std::strstr(w, ".AND.") || std::strstr(w, ".OR.") || std::strpbrk(w, "&|");
+    }
     if (!any) return;
     words.clear();
     for (int i = 1; i <= ts.ntk; i++) {
@@ -358,9 +454,35 @@ static void split_logical(pol_stream &ts, std::vector<std::string> &words) {
         }
     }
     ts.ntk = (int)words.size();
-    ts.tk.assign(words.size() + 2, nullptr);
-    for (int i = 0; i < ts.ntk; i++) ts.tk[i + 1] = words[i].data();
+    tk.assign(words.size() + 2, nullptr);
+    for (int i = 0; i < ts.ntk; i++) tk[i + 1] = words[i].data();
+    ts.tk = tk.data();
 }
+
+// A text that the split leaves whole: no blank, operator, bracket, quote,
+// '!', '@', ',', '.', '&', '|' or line end (so also no logical operator).
+struct break_table {
+    bool at[256];
+};
+static constexpr break_table make_breaks() {
+    break_table b{};
+    for (const char *c = " \t,-+*)(<>=/!^@\".&|\n"; *c; c++) b.at[(unsigned char)*c] = true;
+    b.at[0] = true;
+    return b;
+}
+static constexpr break_table word_breaks = make_breaks();
+
+static bool one_word(const char *text) {
+    if (text[0] == 0) return false;
+    const unsigned char *p = (const unsigned char *)text;
+    while (!word_breaks.at[*p]) p++;
+    return *p == 0;
+}
+
+static char upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+// Texts up to this length are split in arrays on the stack.
+enum : size_t { POL_SHORT = 255 };
 
 void polish(const char *text, pcell *pcode, int *plen, int *type) {
     if (dbg()) gprint("====Start of expression {%s} \n", text);
@@ -373,19 +495,53 @@ void polish(const char *text, pcell *pcode, int *plen, int *type) {
         return;
     }
 
+    size_t len = 0;
+    if (!dbg() && plain_number(text, &len) && !pcode_overflowed() && *plen >= 0 &&
+        *plen + 5 <= PCODE_MAX) {
+        // One number: its block written at once, as the loop below would.
+        pcode[(*plen)++] = EX_BLOCK;
+        pcode[(*plen)++] = 3;
+        add_f(pcode, plen, number_value(text, len));
+        if (*type == 2) gprint("Expecting string {%s} \n", text);
+        *type = 1;
+        token_space();   // the mode the split below leaves
+        return;
+    }
+
     // Split in normal mode into arrays sized for the text: every character
     // can become a word of its own, each word followed by a NUL.
-    size_t len = std::strlen(text);
-    std::string line(text);
-    std::vector<char> buf(2 * len + 2);
+    len = std::strlen(text);
+    char line_s[POL_SHORT + 1], buf_s[2 * POL_SHORT + 2];
+    char *tk_s[POL_SHORT + 2];
+    std::vector<char> line_h, buf_h;
+    std::vector<char *> tk_h;
+    char *line = line_s, *buf = buf_s;
     pol_stream ts;
+    ts.tk = tk_s;
+    if (len > POL_SHORT) {
+        line_h.assign(text, text + len + 1);
+        buf_h.resize(2 * len + 2);
+        tk_h.assign(len + 2, nullptr);
+        line = line_h.data();
+        buf = buf_h.data();
+        ts.tk = tk_h.data();
+    } else {
+        std::memcpy(line, text, len + 1);
+    }
     std::vector<std::string> words;
-    ts.tk.assign(len + 2, nullptr);
-    token_norm();
-    int refused = token_n(line.data(), ts.tk.data(), &ts.ntk, buf.data(), (int)ts.tk.size(),
-                          (int)buf.size());
-    token_space();
-    split_logical(ts, words);
+    int refused = 0;
+    if (one_word(text)) {
+        // The split would give the text itself, upper-cased.
+        for (size_t i = 0; i <= len; i++) buf[i] = upper(text[i]);
+        ts.tk[1] = buf;
+        ts.ntk = 1;
+        token_space();   // the mode the split leaves
+    } else {
+        token_norm();
+        refused = token_n(line, ts.tk, &ts.ntk, buf, (int)len + 2, (int)(2 * len + 2));
+        token_space();
+        split_logical(ts, words, tk_h);
+    }
     if (ts.ntk == 0) {
         gprint("Zero length expression\n");
         add_i(pcode, plen, EX_BLOCK);

@@ -125,7 +125,7 @@ int gt_count(const op_key *table) {
 
 static int gt_find_row(const op_key *table, const char *name) {
     for (int i = 0; table[i].typ != 0; i++)
-        if (std::strcmp(table[i].name, name) == 0) return i;
+        if (table[i].name[0] == name[0] && std::strcmp(table[i].name, name) == 0) return i;
     return -1;
 }
 
@@ -255,13 +255,13 @@ int gt_optional(const op_key *table, int *pos, char **tk, int *ntk, pcell *pcode
 // ---------------------------------------------------------------------------
 
 void get_fill(char **tk, int *ntk, int *pos, pcell *pcode, int *plen) {
-    std::string w = word_at(tk, *ntk, *pos);
-    if (w.find("CVTRGB") != std::string::npos) {
-        compile_built(w, 1, pcode, plen);
-    } else if (!w.empty() && (w[0] == '(' || (w[0] >= '0' && w[0] <= '9'))) {
-        compile_built("CVTGREY(" + w + ")", 1, pcode, plen);
-    } else if (w.find('$') != std::string::npos) {
-        compile_built("CVTCOLOR(" + w + ")", 1, pcode, plen);
+    const char *w = word_at(tk, *ntk, *pos);
+    if (std::strstr(w, "CVTRGB") != nullptr) {
+        pass_expr(w, 1, pcode, plen);
+    } else if (w[0] == '(' || (w[0] >= '0' && w[0] <= '9')) {
+        compile_built("CVTGREY(" + std::string(w) + ")", 1, pcode, plen);
+    } else if (std::strchr(w, '$') != nullptr) {
+        compile_built("CVTCOLOR(" + std::string(w) + ")", 1, pcode, plen);
     } else {
         int v = gt_first(op_color, pos, tk, ntk, pcode, plen);  // advances pos
         add_i(pcode, plen, EX_INT);

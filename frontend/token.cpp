@@ -74,9 +74,42 @@ int token_n(char *line, char **tk, int *ntk, char *buffer, int maxtk, int bufsiz
             continue;
         }
         if (*p == '!') break;
-        char *e = find_term(p);
-        int len = (int)(e - p + 1);
-        if (len <= 0) break;
+        // The word's end as find_term finds it: up to a terminator, a quoted
+        // part taken whole; a terminator at the start is a word of its own.
+        // The word is copied (upper-cased outside quotes) while it is read,
+        // as far as the buffer has room.
+        const unsigned char *term = tok.cur;
+        char *out = buffer + used;
+        const int room = bufsize - used - 1;   // characters before the NUL
+        int k = 0;
+        char *q = p;
+        while (*q != 0) {
+            if (*q == '"') {
+                if (k < room) out[k] = '"';
+                k++;
+                q++;
+                while (*q != 0 && *q != '"') {
+                    if (k < room) out[k] = *q;
+                    k++;
+                    q++;
+                }
+                if (*q == 0) break;
+                if (k < room) out[k] = '"';
+                k++;
+                q++;
+                continue;
+            }
+            if (term[(unsigned char)*q]) break;
+            if (k < room) out[k] = upper(*q);
+            k++;
+            q++;
+        }
+        if (q == p) {   // p is no blank and no NUL here: a terminator
+            if (k < room) out[k] = *p;
+            k = 1;
+            q = p + 1;
+        }
+        int len = k;
         // Refuse what the caller's arrays cannot hold, and lines with more
         // words than any command has.
         if (n + 1 > TOKEN_MAXWORDS || n + 1 >= maxtk || used + len + 1 > bufsize) {
@@ -85,19 +118,21 @@ int token_n(char *line, char **tk, int *ntk, char *buffer, int maxtk, int bufsiz
             break;
         }
         n++;
-        tk[n] = buffer + used;
-        int inquote = 0;
-        for (char *c = p; c <= e; c++) {
-            buffer[used++] = inquote ? *c : upper(*c);
-            if (*c == '"') inquote = !inquote;
-        }
-        buffer[used++] = 0;
-        p = e + 1;
+        tk[n] = out;
+        out[len] = 0;
+        used += len + 1;
+        p = q;
     }
+    // Words lie back to back in buffer: each one's length is known from
+    // where the next one starts (the last one's from the text used).
+    const int words = n;
+    auto length = [&](int k) {
+        return (int)((k < words ? tk[k + 1] : buffer + used) - tk[k]) - 1;
+    };
     if (n > 0 && tk[n][0] == '\n') n--;
-    if (n > 0 && std::strcmp(tk[n], " ") == 0) n--;
+    if (n > 0 && tk[n][0] == ' ' && tk[n][1] == 0) n--;
     if (n > 0) {
-        size_t l = std::strlen(tk[n]);
+        int l = length(n);
         if (l > 0 && tk[n][l - 1] == '\n') tk[n][l - 1] = 0;
     }
     *ntk = n;

@@ -183,7 +183,9 @@ void include_file(const char *name) {
 
 // Compile the text in dr.xinbuff as compiled line ngpcode + 1 and store it.
 static void compile_line(void) {
-    std::snprintf(dr.inbuff, sizeof dr.inbuff, "%s", dr.xinbuff);
+    size_t n = strnlen(dr.xinbuff, sizeof dr.inbuff - 1);
+    std::memcpy(dr.inbuff, dr.xinbuff, n);
+    dr.inbuff[n] = 0;
     set_this_line(ngpcode + 1);
     note_text(this_line(), dr.inbuff);
     if (trace_on) msg_printf("Source | %s \n", dr.inbuff);
@@ -248,15 +250,17 @@ void qov_redraw(void) {
     var_def("PI", 3.14159265);
 
     int ln = 0;
+    std::string text, file;   // kept between lines, so their storage is reused
     while (!abort_key()) {
         const char *l = dr_nextline(&ln);
         if (l == nullptr) break;
-        std::string text = l;
+        text = l;
         int binary = dr.cur_binary;
         int too_long = dr.cur_long;
-        std::string file = dr_source_file();
         int srcline = dr_source_line();
         if (!text.empty() && text.back() == '&') {
+            // The joined line is reported under the place of its first part.
+            file = dr_source_file();
             text.pop_back();
             const char *more = dr_nextline(&ln);
             if (more != nullptr) {
@@ -264,8 +268,8 @@ void qov_redraw(void) {
                 binary |= dr.cur_binary;
                 too_long |= dr.cur_long;
             }
+            dr.src_file = file;
         }
-        dr.src_file = file;
         dr.src_line = srcline;
         if (!text.empty() && text[0] == 26) text.clear();
         if (too_long) {

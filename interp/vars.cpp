@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,8 @@ static struct {
     double val[VAR_MAX_GLOBAL];     // numeric values
     char *str[VAR_MAX_GLOBAL];      // string values (heap) or null
     int nvar;                       // globals defined
+    // The first global of each name (keys point at names[i]).
+    std::unordered_map<std::string_view, int> byname;
     char *lnames[VAR_MAX_LOCAL];    // local names being compiled
     int ltype[VAR_MAX_LOCAL];
     int nlvar;
@@ -65,12 +68,12 @@ void var_find(const char *name, int *index, int *type) {
             *type = vs.ltype[i];
             return;
         }
-    for (int i = 0; i < vs.nvar; i++)
-        if (std::strcmp(vs.names[i], name) == 0) {
-            *index = i;
-            *type = vs.type[i];
-            return;
-        }
+    auto it = vs.byname.find(std::string_view(name));
+    if (it != vs.byname.end()) {
+        *index = it->second;
+        *type = vs.type[it->second];
+        return;
+    }
     *index = -1;
 }
 
@@ -98,6 +101,7 @@ void var_add(const char *name, int *index, int *type) {
     int i = vs.nvar++;
     vs.names[i] = nullptr;
     mystrcpy(&vs.names[i], name);
+    vs.byname.emplace(std::string_view(vs.names[i]), i);
     vs.type[i] = *type;
     vs.val[i] = 0;
     vs.str[i] = nullptr;
@@ -259,6 +263,7 @@ void var_find_dn(int *index_array, int *number_array, int *count) {
 }
 
 void var_clear(void) {
+    vs.byname.clear();
     for (int i = 0; i < vs.nvar; i++) {
         myfrees(vs.names[i], "var_name");
         if (vs.str[i] != nullptr) myfrees(vs.str[i], "var_str");
@@ -369,6 +374,10 @@ void sub_get_startend(int number, int *start, int *end) {
 }
 
 void sub_find(const char *name, int *number, int *typ, int *np, const int **ptyp) {
+    if (ss.byname.empty()) {   // no subroutine: no key to make
+        *number = 0;
+        return;
+    }
     auto at = ss.byname.find(name);
     if (at != ss.byname.end()) {
         sub_st *s = ss.sb[at->second];

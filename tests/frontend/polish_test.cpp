@@ -2,6 +2,9 @@
 // typing, the messages, and the limits that protect the buffers.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,35 @@ TEST_F(Polish, FullBufferDropsTheExpressionInsteadOfWritingPastIt) {
     for (int i = PCODE_MAX; i < PCODE_MAX + 8; i++) EXPECT_EQ(big[i], -7);
     EXPECT_NE(messages().find("Expression too long for one line"), std::string::npos);
     pcode_overflow_clear();
+}
+
+// Every way a number word is read (alone, inside an expression, lower
+// case) gives the double strtod gives for the word, bit for bit, also for
+// the forms strtod reads only in part and values out of range.
+TEST_F(Polish, NumbersHoldTheValueStrtodGives) {
+    const char *forms[] = {"0.1", "5.", ".5", ".", "..", "1.2.3", "1E5E3", "1E.", "0001.50",
+                           "1E308", "1E999", "2E308", "1.7976931348623159E308",
+                           "9007199254740993", "123456789012345678901234567890",
+                           "0.000000000000000000000000000000000000001E0",
+                           // the edges of exact reading: 15 and 16 digits, 10^22 and 10^23
+                           "123456789012345", "1234567890123456", "8.98846567431158E307",
+                           "1E22", "1E23", "0.0000000000000000000001", "0.00000000000000000000001",
+                           "12345.678901234567E10", "0.1E23", "7E0", "1E0000000000000000001"};
+    for (const char *f : forms) {
+        std::string word = f;
+        double want = std::strtod(f, nullptr);
+        std::string lower = word;
+        for (char &c : lower) c = (char)std::tolower((unsigned char)c);
+        for (const std::string &text : {word, "(" + word + ")", lower}) {
+            int type = 1, n = 0;
+            compile(text.c_str(), &type, &n);
+            ASSERT_EQ(n, 5) << text;
+            ASSERT_EQ(cells[2], EX_NUM) << text;
+            double got = pc_get_double(cells + 3);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
+            EXPECT_EQ(type, 1) << text;
+        }
+    }
 }
 
 TEST(PolishHelpers, UnquoteNumberLastchar) {

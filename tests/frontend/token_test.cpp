@@ -49,6 +49,9 @@ TEST(Token, SplitsWordsInBothModes) {
         {"a!b", true, {"A"}},
         {"caf\xe9+1", true, {"CAF\xe9", "+", "1"}},
         {"\xc2\xb5m-\xce\xb1", true, {"\xc2\xb5M", "-", "\xce\xb1"}},
+        {"a\"b+c\"d+e", true, {"A\"b+c\"D", "+", "E"}},   // a quoted part inside a word
+        {"x=\"open+end", true, {"X", "=", "\"open+end"}},
+        {"((a", true, {"(", "(", "A"}},
     };
     for (const tok_case &c : cases) EXPECT_EQ(split(c.line, c.normal), c.want) << c.line;
 }
