@@ -4,16 +4,17 @@
 
 #include "frontend/pcode.h"
 
-// Compiled lines, indexed from 1 (gpcode[i] holds gplen[i] cells).
-extern pcell **gpcode;
-extern int *gplen;
-extern int ngpcode;     // number of compiled lines
-extern int gpcode_cap;  // capacity counter of gpcode/gplen
+// Compiled lines, indexed from 1: line l holds ln_len(l) cells from
+// ln_pcode(l). Out of range: no cells (nullptr, 0).
+int ln_count(void);  // number of compiled lines
+pcell *ln_pcode(int l);
+int ln_len(int l);
 
-void expand_pcode(int n, int *capacity);
-void free_pcode(void);  // free every compiled line and the table
-int lines_allocated(void);  // entries allocated in gpcode/gplen
-// Store plen cells as the next compiled line (ngpcode + 1).
+void lines_reserve(int n);  // make room for n compiled lines
+void free_pcode(void);      // free every compiled line and the table
+int lines_allocated(void);  // entries the table has room for
+// Store plen cells (at most PCODE_MAX) as the next compiled line
+// (ln_count() + 1).
 void lines_store(const pcell *cells, int plen);
 
 // Source text of compiled line n as it was compiled (lines of included files

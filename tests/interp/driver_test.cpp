@@ -58,18 +58,29 @@ TEST(DriverHelpers, PolarConversions) {
 
 TEST(Driver, CompiledLineTableGrowsKeepingEntries) {
     free_pcode();
-    expand_pcode(2, &gpcode_cap);
-    EXPECT_EQ(gpcode_cap, 3);
-    static pcell a[1] = {7};
-    gpcode[1] = a;
-    gplen[1] = 1;
-    expand_pcode(5000, &gpcode_cap);
-    EXPECT_EQ(gpcode_cap, 5001);
-    EXPECT_EQ(gpcode[1], a);
-    EXPECT_EQ(gplen[1], 1);
-    gpcode[5009] = nullptr;  // n + 10 entries exist
-    gpcode[1] = nullptr;
+    lines_reserve(2);
+    EXPECT_GE(lines_allocated(), 3);
+    std::vector<pcell> cells(PCODE_MAX);
+    // Lines of every length up to the largest, across many blocks.
+    int n = 5000;
+    for (int l = 1; l <= n; l++) {
+        int len = l % 97 == 0 ? PCODE_MAX : l % 13;
+        for (int i = 0; i < len; i++) cells[(size_t)i] = l * 7 + i;
+        lines_store(cells.data(), len);
+    }
+    ASSERT_EQ(ln_count(), n);
+    EXPECT_GE(lines_allocated(), n + 1);
+    for (int l = 1; l <= n; l++) {
+        int len = l % 97 == 0 ? PCODE_MAX : l % 13;
+        ASSERT_EQ(ln_len(l), len) << l;
+        ASSERT_NE(ln_pcode(l), nullptr) << l;
+        for (int i = 0; i < len; i++) ASSERT_EQ(ln_pcode(l)[i], l * 7 + i) << l;
+    }
+    EXPECT_EQ(ln_pcode(0), nullptr);
+    EXPECT_EQ(ln_pcode(n + 1), nullptr);
+    EXPECT_EQ(ln_len(n + 1), 0);
     free_pcode();
+    EXPECT_EQ(ln_count(), 0);
 }
 
 // Read every line the reader hands out.
