@@ -23,20 +23,26 @@ enum { TOO_LONG_KEEP = 300 };
 
 // The text of the lines lies back to back in blocks of TEXT_BLOCK bytes, each
 // line ended by a NUL and never split between blocks (no line kept is longer
-// than TOO_LONG_KEEP); a line is found by its place, block << TEXT_SHIFT plus
-// the offset in the block. Blocks stay under the size the allocator reports
+// than TOO_LONG_KEEP). The place of every TEXT_STEP-th line (1, 1 + TEXT_STEP,
+// ...) is kept, block << TEXT_SHIFT plus the offset in the block; a line in
+// between is found by stepping over the lines before it, and the place of the
+// line asked for last is kept too, so that reading the lines in order steps
+// over one line at a time. Blocks stay under the size the allocator reports
 // as a lot of memory.
 static constexpr size_t TEXT_BLOCK = 36000;
 static constexpr unsigned TEXT_SHIFT = 16;
+static constexpr int TEXT_STEP = 16;
 static_assert(TEXT_BLOCK <= (1u << TEXT_SHIFT) && TEXT_BLOCK > 2 * TOO_LONG_KEEP);
 
 // The script buffer: its lines, its file name, and the lines of the loaded
 // script that held a NUL byte (binary data) or were too long (the driver
 // refuses them).
 static struct {
-    std::vector<char *> blocks;  // text blocks (owned)
-    size_t block_used;           // bytes used in the last block
-    std::vector<uint32_t> at;    // at[n]: place of line n's text, 1..ngtxt
+    std::vector<char *> blocks;     // text blocks (owned)
+    std::vector<uint32_t> used;     // bytes used in each block
+    std::vector<uint32_t> at;       // at[g]: place of line g * TEXT_STEP + 1
+    int last;                       // line asked for last (0: none)
+    uint32_t last_at;               // and its place
     int ngtxt;                   // number of lines
     int max_ngtxt;               // capacity in entries
     char input_file[1024];       // name of the script file
@@ -44,7 +50,7 @@ static struct {
     int tfx, tfy;
     // Lines that held a NUL byte (1) or were too long (2), in ascending order.
     std::vector<std::pair<int, char>> marked;
-} sb = {{}, 0, {}, 0, 0, "", 0, 1, 1, {}};
+} sb = {{}, {}, {}, 0, 0, 0, 0, "", 0, 1, 1, {}};
 
 int ngtxt(void) { return sb.ngtxt; }
 int max_ngtxt(void) { return sb.max_ngtxt; }
@@ -53,17 +59,16 @@ void set_input_file(const char *name) { std::snprintf(sb.input_file, sizeof sb.i
 
 void text_expand(int n) {
     if (n <= sb.ngtxt) n = sb.ngtxt + 1;
-    // Reserved, not touched: the entries take memory as lines arrive.
-    sb.at.reserve((size_t)n + 1);
-    if (sb.at.empty()) sb.at.push_back(0);
+    sb.at.reserve((size_t)n / TEXT_STEP + 1);
     sb.max_ngtxt = n;
 }
 
 void text_free(void) {
     for (char *b : sb.blocks) myfrees(b, "gtxt");
     sb.blocks.clear();
-    sb.block_used = 0;
+    sb.used.clear();
     std::vector<uint32_t>().swap(sb.at);
+    sb.last = 0;
     sb.ngtxt = sb.max_ngtxt = 0;
     sb.marked.clear();
 }
@@ -73,14 +78,15 @@ static void add_line(const char *s, int binary) {
     sb.ngtxt++;
     if (sb.ngtxt > sb.max_ngtxt - 300 || sb.ngtxt >= sb.max_ngtxt) text_expand((sb.ngtxt + 500) * 2);
     size_t len = std::strlen(s) + 1;
-    if (sb.blocks.empty() || TEXT_BLOCK - sb.block_used < len) {
+    if (sb.blocks.empty() || TEXT_BLOCK - sb.used.back() < len) {
         if (sb.blocks.size() >= (size_t)1 << (32 - TEXT_SHIFT)) qov_abort("Script too large to hold \n");
         sb.blocks.push_back((char *)myalloc((long)TEXT_BLOCK));
-        sb.block_used = 0;
+        sb.used.push_back(0);
     }
-    std::memcpy(sb.blocks.back() + sb.block_used, s, len);
-    sb.at.push_back((uint32_t)((sb.blocks.size() - 1) << TEXT_SHIFT | sb.block_used));
-    sb.block_used += len;
+    uint32_t off = sb.used.back();
+    std::memcpy(sb.blocks.back() + off, s, len);
+    if ((sb.ngtxt - 1) % TEXT_STEP == 0) sb.at.push_back((uint32_t)((sb.blocks.size() - 1) << TEXT_SHIFT | off));
+    sb.used.back() += (uint32_t)len;
     if (binary != 0) sb.marked.emplace_back(sb.ngtxt, (char)binary);
 }
 
@@ -154,7 +160,20 @@ int text_load_stream(const char *path, FILE *given) {
 
 const char *line(int n) {
     if (n >= 1 && n <= sb.ngtxt) {
-        uint32_t at = sb.at[(size_t)n];
+        int k = (n - 1) / TEXT_STEP * TEXT_STEP + 1;
+        uint32_t at = sb.at[(size_t)(n - 1) / TEXT_STEP];
+        if (sb.last >= k && sb.last <= n) {
+            k = sb.last;
+            at = sb.last_at;
+        }
+        for (; k < n; k++) {
+            // the next line: after this one's NUL, or at the next block's start
+            uint32_t b = at >> TEXT_SHIFT, off = at & ((1u << TEXT_SHIFT) - 1);
+            off += (uint32_t)std::strlen(sb.blocks[b] + off) + 1;
+            at = off < sb.used[b] ? (b << TEXT_SHIFT | off) : (b + 1) << TEXT_SHIFT;
+        }
+        sb.last = n;
+        sb.last_at = at;
         return sb.blocks[at >> TEXT_SHIFT] + (at & ((1u << TEXT_SHIFT) - 1));
     }
     if (n == sb.ngtxt + 1) return "[EOB]";

@@ -16,15 +16,8 @@
 // reports as a lot of memory); a line is never split between blocks, and
 // every line fits in one (PCODE_MAX cells).
 static constexpr size_t PC_BLOCK = 9000;
-static constexpr unsigned PC_SHIFT = 14;
-static_assert(PC_BLOCK <= (1u << PC_SHIFT) && PCODE_MAX <= (int)PC_BLOCK);
-
-// Where compiled line n lies: block << PC_SHIFT plus the cell offset in it,
-// and its number of cells.
-struct ln_ref {
-    uint32_t at;
-    int32_t len;
-};
+static constexpr unsigned PC_SHIFT = LN_SHIFT;
+static_assert(PC_BLOCK <= (1u << PC_SHIFT) && PCODE_MAX <= (int)PC_BLOCK && PC_BLOCK <= UINT16_MAX);
 
 // Where a run of compiled lines came from. A segment covers compiled lines
 // first.. up to the next segment's first (the last one up to the last line
@@ -49,67 +42,75 @@ static constexpr uint32_t SRC_SCRIPT = 0xFFFFFFFFu;
 // single segment.
 static struct {
     std::vector<pcell *> blocks;  // blocks of PC_BLOCK cells (owned)
-    size_t block_left;            // cells free at the end of the last block
-    std::vector<ln_ref> ref;      // ref[n] for compiled lines 1..count
+    size_t block_used;            // cells used in the last block
+    std::vector<uint32_t> at;     // at[l]: where line l starts, 1..count
+    std::vector<uint16_t> len;    // len[l]: its cells
     int count;                    // number of compiled lines
     std::vector<ln_seg> segs;     // in ascending order of first
     uint32_t noted;               // last compiled line noted (0: none)
     std::vector<char> src_chars{'\0'};  // texts of the other lines, each ended by a NUL
     std::vector<std::string> src_files;  // the script and the files it includes
     size_t src_file_last;  // index of the name the last noted line came from
+    ln_view view;          // blocks, at, len and count for the inline readers
 } tl;
 
-int ln_count(void) { return tl.count; }
+const ln_view &ln_table = tl.view;
 
-pcell *ln_pcode(int l) {
-    if (l < 1 || l > tl.count) return nullptr;
-    uint32_t at = tl.ref[(size_t)l].at;
-    return tl.blocks[at >> PC_SHIFT] + (at & ((1u << PC_SHIFT) - 1));
+// The readers' view after the table changed.
+static void set_view(void) { tl.view = {tl.blocks.data(), tl.at.data(), tl.len.data(), tl.count}; }
+
+int lines_allocated(void) { return tl.at.capacity() >= 1 ? (int)tl.at.capacity() - 1 : 0; }
+
+// Room for n entries in at and len.
+static void reserve_entries(size_t n) {
+    tl.at.reserve(n);
+    tl.len.reserve(n);
 }
-
-int ln_len(int l) { return l >= 1 && l <= tl.count ? tl.ref[(size_t)l].len : 0; }
-
-int lines_allocated(void) { return (int)tl.ref.capacity(); }
 
 void lines_reserve(int n) {
     if (n < 1) n = 1;
     // Reserved, not touched: an entry takes memory when its line is stored.
-    if ((size_t)n + 1 > tl.ref.capacity()) tl.ref.reserve((size_t)n + 1);
+    if ((size_t)n + 1 > tl.at.capacity()) reserve_entries((size_t)n + 1);
+    set_view();
 }
 
 void free_pcode(void) {
     if (base_hooks.lines_freed != nullptr) base_hooks.lines_freed();
     for (pcell *b : tl.blocks) myfrees(b, "gpcode block");
     tl.blocks.clear();
-    tl.block_left = 0;
-    std::vector<ln_ref>().swap(tl.ref);
+    tl.block_used = 0;
+    std::vector<uint32_t>().swap(tl.at);
+    std::vector<uint16_t>().swap(tl.len);
     tl.count = 0;
     std::vector<ln_seg>().swap(tl.segs);
     tl.noted = 0;
     std::vector<char>(1, '\0').swap(tl.src_chars);
     tl.src_files.clear();
     tl.src_file_last = 0;
+    set_view();
 }
 
 void lines_store(const pcell *cells, int plen) {
     if (plen < 0) plen = 0;
     if ((size_t)plen > PC_BLOCK) plen = (int)PC_BLOCK;
-    if (tl.ref.empty()) tl.ref.push_back({0, 0});
-    if (tl.ref.size() == tl.ref.capacity()) {
-        // grown by a quarter, not doubled: an entry for every line
-        size_t n = tl.ref.size();
-        tl.ref.reserve(n + n / 4 + 16);
+    if (tl.at.empty()) {
+        // entry 0 is no line
+        tl.at.push_back(0);
+        tl.len.push_back(0);
     }
-    if (tl.blocks.empty() || tl.block_left < (size_t)plen) {
+    // grown by a quarter, not doubled: an entry for every line
+    if (tl.at.size() == tl.at.capacity()) reserve_entries(tl.at.size() + tl.at.size() / 4 + 16);
+    if (tl.blocks.empty() || PC_BLOCK - tl.block_used < (size_t)plen) {
         if (tl.blocks.size() >= (size_t)1 << (32 - PC_SHIFT)) qov_abort("Too many compiled lines to hold \n");
         tl.blocks.push_back((pcell *)myalloc((long)(PC_BLOCK * sizeof(pcell))));
-        tl.block_left = PC_BLOCK;
+        tl.block_used = 0;
     }
-    size_t off = PC_BLOCK - tl.block_left;
-    std::memcpy(tl.blocks.back() + off, cells, sizeof(pcell) * (size_t)plen);
-    tl.block_left -= (size_t)plen;
-    tl.ref.push_back({(uint32_t)((tl.blocks.size() - 1) << PC_SHIFT | off), plen});
+    std::memcpy(tl.blocks.back() + tl.block_used, cells, sizeof(pcell) * (size_t)plen);
+    tl.at.push_back((uint32_t)(tl.blocks.size() - 1) << PC_SHIFT | (uint32_t)tl.block_used);
+    tl.len.push_back((uint16_t)plen);
+    tl.block_used += (size_t)plen;
     tl.count++;
+    set_view();
 }
 
 // The text of a segment of one other line, when it is the last text kept, is
