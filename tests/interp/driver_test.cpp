@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "interp/driver.h"
+#include "interp/lines.h"
 #include "base/memory.h"
 #include "tests/support/run.h"
 
@@ -81,6 +82,53 @@ TEST(Driver, CompiledLineTableGrowsKeepingEntries) {
     EXPECT_EQ(ln_len(n + 1), 0);
     free_pcode();
     EXPECT_EQ(ln_count(), 0);
+}
+
+// What messages quote for each compiled line: lines as the script holds them
+// (by number), an included line, a joined line, a line noted again (a refused
+// line, a bigfile's lines), a line never noted, and lines beyond those noted.
+TEST(Driver, CompiledLinesQuoteTheirSource) {
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "s.qov", "a 1\nb 2 &\n3\nc 4\nd 5\ne 6\nf 7\ng 8\nh 9\n");
+    text_free();
+    ASSERT_EQ(text_load((dir + "/s.qov").c_str()), 1);
+    std::string s = dir + "/s.qov", inc = dir + "/inc.qov";
+    free_pcode();
+    lines_note(1, "a 1", s.c_str(), 1);
+    lines_note(2, "b 2 3", s.c_str(), 2);   // joined with line 3
+    lines_note(3, "c 4", s.c_str(), 4);
+    lines_note(4, "in 1", inc.c_str(), 1);  // an included line
+    lines_note(5, "d 5", s.c_str(), 5);
+    lines_note(6, "e 6", s.c_str(), 6);
+    lines_note(6, "", s.c_str(), 6);        // refused: noted again, empty
+    lines_note(7, "big 1", "big.lines", 1);
+    lines_note(7, "big 2", "big.lines", 2);  // the next bigfile line replaces it
+    lines_note(9, "f 7", s.c_str(), 7);     // line 8 never noted
+    struct {
+        int n;
+        const char *text, *file;
+        int line;
+    } want[] = {{1, "a 1", "s", 1},       {2, "b 2 3", "s", 2}, {3, "c 4", "s", 4},
+                {4, "in 1", "inc", 1},    {5, "d 5", "s", 5},   {6, "", "s", 6},
+                {7, "big 2", "big", 2},   {8, "", "-", 8},      {9, "f 7", "s", 7},
+                {10, "[EOB]", "-", 10},   {11, "", "-", 11}};
+    for (const auto &w : want) {
+        const char *file;
+        int line_no;
+        dr_line_where(w.n, &file, &line_no);
+        std::string f = w.file[0] == 's' ? s : w.file[0] == 'i' ? inc : w.file[0] == 'b' ? "big.lines" : input_file();
+        EXPECT_STREQ(dr_line_text(w.n), w.text) << w.n;
+        EXPECT_EQ(file, f) << w.n;
+        EXPECT_EQ(line_no, w.line) << w.n;
+    }
+    // Noted again from line 3 on (only a test does that): the later notes go.
+    lines_note(3, "x", inc.c_str(), 9);
+    EXPECT_STREQ(dr_line_text(3), "x");
+    EXPECT_STREQ(dr_line_text(4), line(4));
+    EXPECT_STREQ(dr_line_text(2), "b 2 3");
+    free_pcode();
+    EXPECT_STREQ(dr_line_text(1), "a 1");  // not compiled: the script's line
+    text_free();
 }
 
 // Read every line the reader hands out.
