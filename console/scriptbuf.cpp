@@ -36,8 +36,9 @@ static_assert(TEXT_BLOCK <= (1u << TEXT_SHIFT) && TEXT_BLOCK > 2 * TOO_LONG_KEEP
 
 // The script buffer: its lines, its file name, and the lines of the loaded
 // script that held a NUL byte (binary data) or were too long (the driver
-// refuses them).
-static struct {
+// refuses them). The blocks are given back at the end of the program too,
+// however it ends.
+static struct sb_state {
     std::vector<char *> blocks;     // text blocks (owned)
     std::vector<uint32_t> used;     // bytes used in each block
     std::vector<uint32_t> at;       // at[g]: place of line g * TEXT_STEP + 1
@@ -50,6 +51,9 @@ static struct {
     int tfx, tfy;
     // Lines that held a NUL byte (1) or were too long (2), in ascending order.
     std::vector<std::pair<int, char>> marked;
+    ~sb_state() {
+        for (char *b : blocks) myfrees(b, "gtxt");
+    }
 } sb = {{}, {}, {}, 0, 0, 0, 0, "", 0, 1, 1, {}};
 
 int ngtxt(void) { return sb.ngtxt; }

@@ -39,8 +39,9 @@ static constexpr uint32_t SRC_SCRIPT = 0xFFFFFFFFu;
 // The compiled lines, and the source text and place of every compiled line,
 // so that messages and traces quote the line they are about. A line as it
 // stands in the script is not copied; a script compiled line for line is a
-// single segment.
-static struct {
+// single segment. The blocks are given back at the end of the program too,
+// however it ends.
+static struct tl_state {
     std::vector<pcell *> blocks;  // blocks of PC_BLOCK cells (owned)
     size_t block_used;            // cells used in the last block
     std::vector<uint32_t> at;     // at[l]: where line l starts, 1..count
@@ -52,6 +53,9 @@ static struct {
     std::vector<std::string> src_files;  // the script and the files it includes
     size_t src_file_last;  // index of the name the last noted line came from
     ln_view view;          // blocks, at, len and count for the inline readers
+    ~tl_state() {
+        for (pcell *b : blocks) myfrees(b, "gpcode block");
+    }
 } tl;
 
 const ln_view &ln_table = tl.view;
