@@ -39,13 +39,13 @@ static_assert(TEXT_BLOCK <= (1u << TEXT_SHIFT) && TEXT_BLOCK > 2 * TOO_LONG_KEEP
 // refuses them). The blocks are given back at the end of the program too,
 // however it ends.
 static struct sb_state {
-    std::vector<char *> blocks;     // text blocks (owned)
-    std::vector<uint32_t> used;     // bytes used in each block
-    std::vector<uint32_t> at;       // at[g]: place of line g * TEXT_STEP + 1
-    int last;                       // line asked for last (0: none)
-    uint32_t last_at;               // and its place
+    std::vector<char *> blocks;  // text blocks (owned)
+    std::vector<uint32_t> used;  // bytes used in each block
+    std::vector<uint32_t> at;    // at[g]: place of line g * TEXT_STEP + 1
+    int last;                    // line asked for last (0: none)
+    uint32_t last_at;            // and its place
     int ngtxt;                   // number of lines
-    int max_ngtxt;               // capacity in entries
+    int max_ngtxt;               // lines the index has room for
     char input_file[1024];       // name of the script file
     int changed;
     int tfx, tfy;

@@ -239,8 +239,7 @@ void qov_reset_run(void) {
 
 void qov_redraw(void) {
     qov_reset_run();
-    // The table of compiled lines is made for the script's length; the
-    // allocator's notice about a large one is not a message of this run.
+    // The table of compiled lines is made for the script's length.
     lines_reserve(ngtxt());
     msg_reset();
     fner(STATUS_COMPILING);

@@ -21,12 +21,13 @@ static_assert(PC_BLOCK <= (1u << PC_SHIFT) && PCODE_MAX <= (int)PC_BLOCK && PC_B
 
 // Where a run of compiled lines came from. A segment covers compiled lines
 // first.. up to the next segment's first (the last one up to the last line
-// noted). A segment of script lines (text == SRC_SCRIPT) maps compiled line
-// n to script line line0 + (n - first), its text the script buffer's; any
-// other segment is one line: its own text at src_chars[text] (an included
-// line, or a line joined with its continuation). file is the index of the
-// file's name in src_files plus 1; 0 for a line never noted, whose text is
-// empty.
+// noted), read from one file, compiled line n from its line line0 + (n -
+// first); file is the index of the file's name in src_files plus 1 (0 for
+// lines never noted, whose text is empty). The text of a line of a segment of
+// script lines (text == SRC_SCRIPT) is the script buffer's; the lines of any
+// other segment (lines of an included file, a line joined with its
+// continuation) have their own texts, at src_chars[other_at[text + (n -
+// first)]].
 struct ln_seg {
     uint32_t first;
     uint32_t file;
@@ -50,6 +51,7 @@ static struct tl_state {
     std::vector<ln_seg> segs;     // in ascending order of first
     uint32_t noted;               // last compiled line noted (0: none)
     std::vector<char> src_chars{'\0'};  // texts of the other lines, each ended by a NUL
+    std::vector<uint32_t> other_at;     // where each of them starts, in order
     std::vector<std::string> src_files;  // the script and the files it includes
     size_t src_file_last;  // index of the name the last noted line came from
     ln_view view;          // blocks, at, len and count for the inline readers
@@ -89,6 +91,7 @@ void free_pcode(void) {
     std::vector<ln_seg>().swap(tl.segs);
     tl.noted = 0;
     std::vector<char>(1, '\0').swap(tl.src_chars);
+    std::vector<uint32_t>().swap(tl.other_at);
     tl.src_files.clear();
     tl.src_file_last = 0;
     set_view();
@@ -117,11 +120,18 @@ void lines_store(const pcell *cells, int plen) {
     set_view();
 }
 
-// The text of a segment of one other line, when it is the last text kept, is
-// given back.
-static void drop_seg_text(const ln_seg &s) {
-    if (s.file != 0 && s.text != SRC_SCRIPT && s.text + std::strlen(&tl.src_chars[s.text]) + 1 == tl.src_chars.size())
-        tl.src_chars.resize(s.text);
+// Forget what segment s noted for its lines from n on: their entries in
+// other_at and their texts (which lie at the end of src_chars).
+static void cut_seg(const ln_seg &s, uint32_t n) {
+    if (s.file == 0 || s.text == SRC_SCRIPT) return;
+    size_t k = s.text + (n - s.first);
+    if (k >= tl.other_at.size()) return;
+    for (size_t j = k; j < tl.other_at.size(); j++)
+        if (tl.other_at[j] != 0) {  // 0: a line whose text was not kept
+            tl.src_chars.resize(tl.other_at[j]);
+            break;
+        }
+    tl.other_at.resize(k);
 }
 
 void lines_note(int n, const char *text, const char *file, int line_no) {
@@ -130,9 +140,10 @@ void lines_note(int n, const char *text, const char *file, int line_no) {
     // what was noted for it; a line noted out of order (only a test does
     // that) drops the notes of the lines after it.
     while (!tl.segs.empty() && tl.segs.back().first >= (uint32_t)n) {
-        drop_seg_text(tl.segs.back());
+        cut_seg(tl.segs.back(), tl.segs.back().first);
         tl.segs.pop_back();
     }
+    if (!tl.segs.empty()) cut_seg(tl.segs.back(), (uint32_t)n);
     if (tl.noted >= (uint32_t)n) tl.noted = (uint32_t)n - 1;
     // Lines skipped since the last one noted: never noted.
     if (tl.noted + 1 < (uint32_t)n) {
@@ -148,24 +159,24 @@ void lines_note(int n, const char *text, const char *file, int line_no) {
     }
     uint32_t fi = (uint32_t)tl.src_file_last + 1;
     tl.noted = (uint32_t)n;
-    // The line as the script holds it: its number is enough, and the line
-    // after the last such one continues that segment.
+    // The line after the last one noted, and the line after it in the same
+    // file, continues that segment.
+    const ln_seg *last = tl.segs.empty() ? nullptr : &tl.segs.back();
+    bool next = last != nullptr && last->file == fi && (int64_t)last->line0 + (n - (int64_t)last->first) == line_no;
+    // The line as the script holds it: its number is enough.
     int k = line_no;
     if (std::strcmp(file, input_file()) == 0 && k >= 1 && k <= ngtxt() && std::strcmp(line(k), text) == 0) {
-        if (!tl.segs.empty()) {
-            const ln_seg &s = tl.segs.back();
-            if (s.text == SRC_SCRIPT && s.file == fi && (int64_t)s.line0 + (n - (int64_t)s.first) == k) return;
-        }
-        tl.segs.push_back({(uint32_t)n, fi, k, SRC_SCRIPT});
+        if (!next || last->text != SRC_SCRIPT) tl.segs.push_back({(uint32_t)n, fi, k, SRC_SCRIPT});
         return;
     }
+    // Any other line: its own text.
+    if (!next || last->text == SRC_SCRIPT) tl.segs.push_back({(uint32_t)n, fi, line_no, (uint32_t)tl.other_at.size()});
     size_t len = std::strlen(text) + 1;
     if (tl.src_chars.size() + len >= 0x80000000u) {
-        // 2 GB of other texts: no more are kept
-        tl.segs.push_back({(uint32_t)n, fi, line_no, 0});
+        tl.other_at.push_back(0);  // 2 GB of other texts: no more are kept
         return;
     }
-    tl.segs.push_back({(uint32_t)n, fi, line_no, (uint32_t)tl.src_chars.size()});
+    tl.other_at.push_back((uint32_t)tl.src_chars.size());
     tl.src_chars.insert(tl.src_chars.end(), text, text + len);
 }
 
@@ -181,7 +192,7 @@ void dr_line_where(int n, const char **file, int *line_no) {
         const ln_seg &s = seg_of(n);
         if (s.file != 0) {
             *file = tl.src_files[s.file - 1].c_str();
-            *line_no = s.text == SRC_SCRIPT ? s.line0 + (n - (int)s.first) : s.line0;
+            *line_no = s.line0 + (n - (int)s.first);
             return;
         }
     }
@@ -193,7 +204,8 @@ const char *dr_line_text(int n) {
     if (n >= 1 && (uint32_t)n <= tl.noted) {
         const ln_seg &s = seg_of(n);
         if (s.file == 0) return "";
-        return s.text == SRC_SCRIPT ? line(s.line0 + (n - (int)s.first)) : &tl.src_chars[s.text];
+        if (s.text == SRC_SCRIPT) return line(s.line0 + (n - (int)s.first));
+        return &tl.src_chars[tl.other_at[s.text + (n - s.first)]];
     }
     return line(n);
 }

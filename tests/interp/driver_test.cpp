@@ -89,7 +89,7 @@ TEST(Driver, CompiledLineTableGrowsKeepingEntries) {
 // line, a bigfile's lines), a line never noted, and lines beyond those noted.
 TEST(Driver, CompiledLinesQuoteTheirSource) {
     std::string dir = test_tmpdir();
-    test_write_file(dir, "s.qov", "a 1\nb 2 &\n3\nc 4\nd 5\ne 6\nf 7\ng 8\nh 9\n");
+    test_write_file(dir, "s.qov", "a 1\nb 2 &\n3\nc 4\nd 5\ne 6\nf 7\ng 8\nh 9\ni 10\nj 11\nk 12\n");
     text_free();
     ASSERT_EQ(text_load((dir + "/s.qov").c_str()), 1);
     std::string s = dir + "/s.qov", inc = dir + "/inc.qov";
@@ -97,21 +97,24 @@ TEST(Driver, CompiledLinesQuoteTheirSource) {
     lines_note(1, "a 1", s.c_str(), 1);
     lines_note(2, "b 2 3", s.c_str(), 2);   // joined with line 3
     lines_note(3, "c 4", s.c_str(), 4);
-    lines_note(4, "in 1", inc.c_str(), 1);  // an included line
-    lines_note(5, "d 5", s.c_str(), 5);
-    lines_note(6, "e 6", s.c_str(), 6);
-    lines_note(6, "", s.c_str(), 6);        // refused: noted again, empty
-    lines_note(7, "big 1", "big.lines", 1);
-    lines_note(7, "big 2", "big.lines", 2);  // the next bigfile line replaces it
-    lines_note(9, "f 7", s.c_str(), 7);     // line 8 never noted
+    lines_note(4, "in 1", inc.c_str(), 1);  // included lines
+    lines_note(5, "in 2", inc.c_str(), 2);
+    lines_note(5, "in 2b", inc.c_str(), 2);  // noted again
+    lines_note(6, "in 3", inc.c_str(), 3);
+    lines_note(7, "d 5", s.c_str(), 5);
+    lines_note(8, "e 6", s.c_str(), 6);
+    lines_note(8, "", s.c_str(), 6);        // refused: noted again, empty
+    lines_note(9, "big 1", "big.lines", 1);
+    lines_note(9, "big 2", "big.lines", 2);  // the next bigfile line replaces it
+    lines_note(11, "f 7", s.c_str(), 7);    // line 10 never noted
     struct {
         int n;
         const char *text, *file;
         int line;
-    } want[] = {{1, "a 1", "s", 1},       {2, "b 2 3", "s", 2}, {3, "c 4", "s", 4},
-                {4, "in 1", "inc", 1},    {5, "d 5", "s", 5},   {6, "", "s", 6},
-                {7, "big 2", "big", 2},   {8, "", "-", 8},      {9, "f 7", "s", 7},
-                {10, "[EOB]", "-", 10},   {11, "", "-", 11}};
+    } want[] = {{1, "a 1", "s", 1},     {2, "b 2 3", "s", 2}, {3, "c 4", "s", 4},  {4, "in 1", "inc", 1},
+                {5, "in 2b", "inc", 2}, {6, "in 3", "inc", 3}, {7, "d 5", "s", 5}, {8, "", "s", 6},
+                {9, "big 2", "big", 2}, {10, "", "-", 10},    {11, "f 7", "s", 7}, {12, "k 12", "-", 12},
+                {13, "[EOB]", "-", 13}};
     for (const auto &w : want) {
         const char *file;
         int line_no;
@@ -121,11 +124,11 @@ TEST(Driver, CompiledLinesQuoteTheirSource) {
         EXPECT_EQ(file, f) << w.n;
         EXPECT_EQ(line_no, w.line) << w.n;
     }
-    // Noted again from line 3 on (only a test does that): the later notes go.
-    lines_note(3, "x", inc.c_str(), 9);
-    EXPECT_STREQ(dr_line_text(3), "x");
-    EXPECT_STREQ(dr_line_text(4), line(4));
-    EXPECT_STREQ(dr_line_text(2), "b 2 3");
+    // Noted again from line 5 on (only a test does that): the later notes go.
+    lines_note(5, "x", inc.c_str(), 9);
+    EXPECT_STREQ(dr_line_text(5), "x");
+    EXPECT_STREQ(dr_line_text(6), line(6));
+    EXPECT_STREQ(dr_line_text(4), "in 1");
     free_pcode();
     EXPECT_STREQ(dr_line_text(1), "a 1");  // not compiled: the script's line
     text_free();
