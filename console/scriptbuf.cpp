@@ -1,13 +1,17 @@
-// The script held in memory, one string per line, and the fatal exit.
+// The script held in memory, its lines back to back in a few large blocks.
 #include "console/scriptbuf.h"
 #include "base/msgout.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "base/memory.h"
@@ -18,18 +22,40 @@
 // Of a line longer than the bound only its start is kept, for the message.
 enum { TOO_LONG_KEEP = 300 };
 
+// The text of the lines lies back to back in blocks of TEXT_BLOCK bytes, each
+// line ended by a NUL and never split between blocks (no line kept is longer
+// than TOO_LONG_KEEP). The place of every TEXT_STEP-th line (1, 1 + TEXT_STEP,
+// ...) is kept, block << TEXT_SHIFT plus the offset in the block; a line in
+// between is found by stepping over the lines before it, and the place of the
+// line asked for last is kept too, so that reading the lines in order steps
+// over one line at a time. Blocks stay under the size the allocator reports
+// as a lot of memory.
+static constexpr size_t TEXT_BLOCK = 36000;
+static constexpr unsigned TEXT_SHIFT = 16;
+static constexpr int TEXT_STEP = 16;
+static_assert(TEXT_BLOCK <= (1u << TEXT_SHIFT) && TEXT_BLOCK > 2 * TOO_LONG_KEEP);
+
 // The script buffer: its lines, its file name, and the lines of the loaded
 // script that held a NUL byte (binary data) or were too long (the driver
-// refuses them), kept beside gtxt and indexed the same way.
-static struct {
-    char **gtxt;            // lines 1..ngtxt (owned)
-    int ngtxt;              // number of lines
-    int max_ngtxt;          // capacity in entries
-    char input_file[1024];  // name of the script file
+// refuses them). The blocks are given back at the end of the program too,
+// however it ends.
+static struct sb_state {
+    std::vector<char *> blocks;  // text blocks (owned)
+    std::vector<uint32_t> used;  // bytes used in each block
+    std::vector<uint32_t> at;    // at[g]: place of line g * TEXT_STEP + 1
+    int last;                    // line asked for last (0: none)
+    uint32_t last_at;            // and its place
+    int ngtxt;                   // number of lines
+    int max_ngtxt;               // lines the index has room for
+    char input_file[1024];       // name of the script file
     int changed;
     int tfx, tfy;
-    std::string binary;  // binary[n] == 1: line n held a NUL byte; 2: it was too long
-} sb = {nullptr, 0, 0, "", 0, 1, 1, std::string()};
+    // Lines that held a NUL byte (1) or were too long (2), in ascending order.
+    std::vector<std::pair<int, char>> marked;
+    ~sb_state() {
+        for (char *b : blocks) myfrees(b, "gtxt");
+    }
+} sb = {{}, {}, {}, 0, 0, 0, 0, "", 0, 1, 1, {}};
 
 int ngtxt(void) { return sb.ngtxt; }
 int max_ngtxt(void) { return sb.max_ngtxt; }
@@ -38,37 +64,44 @@ void set_input_file(const char *name) { std::snprintf(sb.input_file, sizeof sb.i
 
 void text_expand(int n) {
     if (n <= sb.ngtxt) n = sb.ngtxt + 1;
-    char **na = (char **)myallocn(n, (long)sizeof(char *));
-    if (sb.gtxt != nullptr) {
-        std::memcpy(na, sb.gtxt, sizeof(char *) * (size_t)(sb.ngtxt + 1));
-        myfrees(sb.gtxt, "textexpand");
-    }
-    sb.gtxt = na;
+    sb.at.reserve((size_t)n / TEXT_STEP + 1);
     sb.max_ngtxt = n;
 }
 
 void text_free(void) {
-    if (sb.gtxt != nullptr) {
-        for (int i = 1; i <= sb.ngtxt; i++)
-            if (sb.gtxt[i] != nullptr) myfrees(sb.gtxt[i], "gtxt");
-        myfrees(sb.gtxt, "textexpand");
-    }
-    sb.gtxt = nullptr;
+    for (char *b : sb.blocks) myfrees(b, "gtxt");
+    sb.blocks.clear();
+    sb.used.clear();
+    std::vector<uint32_t>().swap(sb.at);
+    sb.last = 0;
     sb.ngtxt = sb.max_ngtxt = 0;
-    sb.binary.clear();
+    sb.marked.clear();
 }
 
 static void add_line(const char *s, int binary) {
-    if (sb.gtxt == nullptr) text_expand(500);
+    if (sb.max_ngtxt == 0) text_expand(500);
     sb.ngtxt++;
     if (sb.ngtxt > sb.max_ngtxt - 300 || sb.ngtxt >= sb.max_ngtxt) text_expand((sb.ngtxt + 500) * 2);
-    sb.gtxt[sb.ngtxt] = sdup(s);
-    if ((int)sb.binary.size() <= sb.ngtxt) sb.binary.resize((size_t)sb.ngtxt + 1, 0);
-    sb.binary[(size_t)sb.ngtxt] = (char)binary;
+    size_t len = std::strlen(s) + 1;
+    if (sb.blocks.empty() || TEXT_BLOCK - sb.used.back() < len) {
+        if (sb.blocks.size() >= (size_t)1 << (32 - TEXT_SHIFT)) qov_abort("Script too large to hold \n");
+        sb.blocks.push_back((char *)myalloc((long)TEXT_BLOCK));
+        sb.used.push_back(0);
+    }
+    uint32_t off = sb.used.back();
+    std::memcpy(sb.blocks.back() + off, s, len);
+    if ((sb.ngtxt - 1) % TEXT_STEP == 0) sb.at.push_back((uint32_t)((sb.blocks.size() - 1) << TEXT_SHIFT | off));
+    sb.used.back() += (uint32_t)len;
+    if (binary != 0) sb.marked.emplace_back(sb.ngtxt, (char)binary);
 }
 
-int text_binary(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 1; }
-int text_too_long(int n) { return n >= 1 && n < (int)sb.binary.size() && sb.binary[(size_t)n] == 2; }
+static char text_mark(int n) {
+    auto it = std::lower_bound(sb.marked.begin(), sb.marked.end(), std::make_pair(n, (char)0));
+    return it != sb.marked.end() && it->first == n ? it->second : 0;
+}
+
+int text_binary(int n) { return text_mark(n) == 1; }
+int text_too_long(int n) { return text_mark(n) == 2; }
 
 int text_load(const char *path) { return text_load_stream(path, nullptr); }
 
@@ -131,7 +164,23 @@ int text_load_stream(const char *path, FILE *given) {
 }
 
 const char *line(int n) {
-    if (n >= 1 && n <= sb.ngtxt && sb.gtxt != nullptr) return sb.gtxt[n];
+    if (n >= 1 && n <= sb.ngtxt) {
+        int k = (n - 1) / TEXT_STEP * TEXT_STEP + 1;
+        uint32_t at = sb.at[(size_t)(n - 1) / TEXT_STEP];
+        if (sb.last >= k && sb.last <= n) {
+            k = sb.last;
+            at = sb.last_at;
+        }
+        for (; k < n; k++) {
+            // the next line: after this one's NUL, or at the next block's start
+            uint32_t b = at >> TEXT_SHIFT, off = at & ((1u << TEXT_SHIFT) - 1);
+            off += (uint32_t)std::strlen(sb.blocks[b] + off) + 1;
+            at = off < sb.used[b] ? (b << TEXT_SHIFT | off) : (b + 1) << TEXT_SHIFT;
+        }
+        sb.last = n;
+        sb.last_at = at;
+        return sb.blocks[at >> TEXT_SHIFT] + (at & ((1u << TEXT_SHIFT) - 1));
+    }
     if (n == sb.ngtxt + 1) return "[EOB]";
     return "";
 }

@@ -7,7 +7,7 @@
 
 // The buffer's record lives in scriptbuf.cpp; these read and set its fields.
 int ngtxt(void);             // number of lines
-int max_ngtxt(void);         // capacity in entries
+int max_ngtxt(void);         // lines the index has room for
 const char *input_file(void);       // name of the script file
 void set_input_file(const char *name);  // kept up to 1023 bytes
 

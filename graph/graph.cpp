@@ -726,9 +726,9 @@ void begin_graph(int *line, int32_t *, int *) {
         set_this_line(*line);
         // the whole source line (LET keeps it; the tokenizer cut buf)
         std::string src;
-        if (pc && *line >= 1 && *line <= ngpcode && gplen[*line] > 2) {
+        if (pc && ln_len(*line) > 2) {
             const char *t = (const char *)(pc + 2);
-            size_t max = (size_t)(gplen[*line] - 2) * sizeof(int32_t);
+            size_t max = (size_t)(ln_len(*line) - 2) * sizeof(int32_t);
             src.assign(t, strnlen(t, max));
         }
         if (trace_on) {

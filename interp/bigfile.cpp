@@ -76,9 +76,9 @@ void run_bigfile(const char *name) {
     while (!abort_key() && (r = li_getline(f, &text, LI_LINE_MAX)) != 0) {
         lineno++;
         if (lineno == 1) li_strip_bom(&text);
-        // Each line is compiled as line ngpcode + 1; messages about it quote
+        // Each line is compiled as line ln_count() + 1; messages about it quote
         // its own text.
-        set_this_line(ngpcode + 1);
+        set_this_line(ln_count() + 1);
         set_last_line(-1);
         if (r < 0) {
             // Input without line ends has no end: nothing more is read.
@@ -106,10 +106,10 @@ void run_bigfile(const char *name) {
         for (int i = ntk + 1; i <= tk_written; i++) tk[i] = empty;
         if (ntk + 2 > tk_written) tk_written = ntk + 2 < TOKEN_MAXTK ? ntk + 2 : TOKEN_MAXTK - 1;
         int plen = 0;
-        passt(ngpcode + 1, source, tk, ntk, pcode, &plen);
+        passt(ln_count() + 1, source, tk, ntk, pcode, &plen);
         // Jumps asked for by the line have nowhere to go: the line number
         // is a copy.
-        int at = ngpcode + 1;
+        int at = ln_count() + 1;
         int cp = 0;
         do_pcode(&at, pcode, plen, &cp);
     }

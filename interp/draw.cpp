@@ -97,10 +97,11 @@ static std::string lower(std::string s) {
 }
 
 void draw_skip_block(int *line) {
-    for (int l = *line + 1; l <= ngpcode; l++) {
-        if (gpcode[l] == nullptr || gplen[l] < 2 || gpcode[l][0] != CMD_BEGIN) break;
+    for (int l = *line + 1; l <= ln_count(); l++) {
+        const pcell *p = ln_pcode(l);
+        if (ln_len(l) < 2 || p[0] != CMD_BEGIN) break;
         *line = l;
-        if (gpcode[l][1] == 0) break;  // the end line
+        if (p[1] == 0) break;  // the end line
     }
 }
 

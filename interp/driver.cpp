@@ -181,12 +181,12 @@ void include_file(const char *name) {
 
 // ----- compile and run -----
 
-// Compile the text in dr.xinbuff as compiled line ngpcode + 1 and store it.
+// Compile the text in dr.xinbuff as compiled line ln_count() + 1 and store it.
 static void compile_line(void) {
     size_t n = strnlen(dr.xinbuff, sizeof dr.inbuff - 1);
     std::memcpy(dr.inbuff, dr.xinbuff, n);
     dr.inbuff[n] = 0;
-    set_this_line(ngpcode + 1);
+    set_this_line(ln_count() + 1);
     note_text(this_line(), dr.inbuff);
     if (trace_on) msg_printf("Source | %s \n", dr.inbuff);
     int ntk = 0;
@@ -196,7 +196,7 @@ static void compile_line(void) {
     for (int i = ntk + 1; i <= dr.tk_used && i < TOKEN_MAXTK; i++) dr.tk[i] = tk_empty;
     if (ntk > dr.tk_used) dr.tk_used = ntk;
     int plen = 0;
-    passt(ngpcode + 1, dr.inbuff, dr.tk, ntk, dr.pcode, &plen);
+    passt(ln_count() + 1, dr.inbuff, dr.tk, ntk, dr.pcode, &plen);
     if (plen < 0) plen = 0;
     if (plen > PCODE_MAX) plen = PCODE_MAX;
     if (plen == 0) {
@@ -210,7 +210,7 @@ static void compile_line(void) {
 
 // Refuse a line: print why, naming file and line, and compile it as empty.
 static void refuse_line(const char *why, const char *text) {
-    set_this_line(ngpcode + 1);
+    set_this_line(ln_count() + 1);
     note_text(this_line(), text);
     gprint("%s {%s} line %d \n", why, dr_source_file(), dr_source_line());
     dr.xinbuff[0] = 0;
@@ -242,9 +242,8 @@ void qov_reset_run(void) {
 
 void qov_redraw(void) {
     qov_reset_run();
-    // The table of compiled lines is made for the script's length; the
-    // allocator's notice about a large one is not a message of this run.
-    expand_pcode(ngtxt(), &gpcode_cap);
+    // The table of compiled lines is made for the script's length.
+    lines_reserve(ngtxt());
     msg_reset();
     fner(STATUS_COMPILING);
     var_def("PI", 3.14159265);
@@ -304,13 +303,13 @@ void qov_redraw(void) {
         }
         // The keyboard is polled every 256 lines; a signal's flag at once.
         unsigned poll = 0;
-        for (int l = 1; l <= ngpcode; l++) {
+        for (int l = 1; l <= ln_count(); l++) {
             if (abort_flag() || ((++poll & 255) == 0 && abort_key())) break;
             set_this_line(l);
             if (trace_on) msg_printf("Trace |%s\n", dr_line_text(l));
             if (qov_debug > 0) msg_printf("Call do_pcode[%d] \n", l);
             int cp = 0;
-            do_pcode(&l, gpcode[l], gplen[l], &cp);
+            do_pcode(&l, ln_pcode(l), ln_len(l), &cp);
             if (l < 0) l = 0;
         }
     }

@@ -237,9 +237,8 @@ static const bool eval_hooked =
 // 1 when the block at `at` lies in the compiled line being executed.
 static int fe_in_line(const pcell *at) {
     int line = this_line();
-    if (gpcode == nullptr || line < 1 || line > ngpcode || gpcode[line] == nullptr) return 0;
-    const pcell *lo = gpcode[line];
-    return at >= lo && at < lo + gplen[line];
+    const pcell *lo = ln_pcode(line);
+    return lo != nullptr && at >= lo && at < lo + ln_len(line);
 }
 
 static bool fe_plain_fn(int fn) {

@@ -435,12 +435,11 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
     case CMD_NEXT:
         if (ex.nloop == 0) {
             gprint("Next without for\n");
-        } else if (int fl = ex.loopadr[ex.nloop];
-                   *line >= 1 && *line <= ngpcode && cells == gpcode[*line] && fl >= 1 && fl <= ngpcode &&
-                   gplen[fl] > 0 && gpcode[fl][0] == CMD_FOR) {
+        } else if (int fl = ex.loopadr[ex.nloop], fn = ln_len(fl);
+                   cells == ln_pcode(*line) && cells != nullptr && fn > 0 && ln_pcode(fl)[0] == CMD_FOR) {
             // A for loop of the script: its test at once; the body again, or
             // on after next. (A next of a bigfile line, a copy, goes back.)
-            if (for_next(fl, gpcode[fl], gplen[fl])) *line = fl;
+            if (for_next(fl, ln_pcode(fl), fn)) *line = fl;
         } else {
             *line = ex.loopadr[ex.nloop] - 1;
             ex.for_loop = 1;

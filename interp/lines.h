@@ -2,18 +2,42 @@
 // executor runs, with the source text and place of each line.
 #pragma once
 
+#include <cstdint>
+
 #include "frontend/pcode.h"
 
-// Compiled lines, indexed from 1 (gpcode[i] holds gplen[i] cells).
-extern pcell **gpcode;
-extern int *gplen;
-extern int ngpcode;     // number of compiled lines
-extern int gpcode_cap;  // capacity counter of gpcode/gplen
+// The compiled lines lie back to back in blocks of cells, a line never split
+// between two. Where line l starts is at[l]: its block << LN_SHIFT plus the
+// cell offset in that block; len[l] is its number of cells.
+enum : unsigned { LN_SHIFT = 14, LN_OFFSET = (1u << LN_SHIFT) - 1 };
+// The compiled lines' table as the executor reads it for every line it runs
+// (inline: a hot path); lines.cpp owns and writes it.
+struct ln_view {
+    pcell *const *blocks;
+    const uint32_t *at;
+    const uint16_t *len;
+    int count;
+};
+extern const ln_view &ln_table;
 
-void expand_pcode(int n, int *capacity);
-void free_pcode(void);  // free every compiled line and the table
-int lines_allocated(void);  // entries allocated in gpcode/gplen
-// Store plen cells as the next compiled line (ngpcode + 1).
+// Compiled lines, indexed from 1: line l holds ln_len(l) cells from
+// ln_pcode(l). Out of range: no cells (nullptr, 0).
+inline int ln_count(void) { return ln_table.count; }
+inline pcell *ln_pcode(int l) {
+    if ((unsigned)l - 1 >= (unsigned)ln_table.count) return nullptr;
+    uint32_t at = ln_table.at[l];
+    return ln_table.blocks[at >> LN_SHIFT] + (at & LN_OFFSET);
+}
+inline int ln_len(int l) {
+    if ((unsigned)l - 1 >= (unsigned)ln_table.count) return 0;
+    return ln_table.len[l];
+}
+
+void lines_reserve(int n);  // make room for n compiled lines
+void free_pcode(void);      // free every compiled line and the table
+int lines_allocated(void);  // compiled lines the table has room for
+// Store plen cells (at most PCODE_MAX) as the next compiled line
+// (ln_count() + 1).
 void lines_store(const pcell *cells, int plen);
 
 // Source text of compiled line n as it was compiled (lines of included files

@@ -436,11 +436,11 @@ void sub_call(int number, double *stack, char **string_stack, int *nstk, int *ty
     if (qov_debug & 0x80) gprint("SUB CALL ----- startline %d   end %d \n", start, end);
     // The abort key (Escape, Ctrl-C) also stops a body that loops for ever.
     unsigned poll = 0;  // the keyboard every 256 lines, a signal's flag at once
-    for (int line = start + 1; line < end && line >= 1 && line <= ngpcode; line++) {
+    for (int line = start + 1; line < end && line >= 1 && line <= ln_count(); line++) {
         if (abort_flag() || ((++poll & 255) == 0 && abort_key())) break;
         if (qov_debug & 0x80) gprint("=Call do pcode, line %d ", line);
         int cp = 0;
-        if (base_hooks.run_line != nullptr) base_hooks.run_line(&line, gpcode[line], gplen[line], &cp);
+        if (base_hooks.run_line != nullptr) base_hooks.run_line(&line, ln_pcode(line), ln_len(line), &cp);
         if (qov_debug & 0x80) gprint("AFTER DO_PCODE I = %d \n", line);
     }
     ss.depth--;

@@ -28,10 +28,10 @@ enum { TABLE_BUFF = 5000, TABLE_LIMIT = 3000 };
 // The stored text of compiled line l when it is a block line [5, type≠0,
 // text...], else null. len receives the text's length (bounded by the cells).
 static const char *stored_text(int l, int *len) {
-    if (!gpcode || l < 1 || l > ngpcode || !gpcode[l] || gplen[l] < 2) return nullptr;
-    const int32_t *p = gpcode[l];
+    if (ln_len(l) < 2) return nullptr;
+    const int32_t *p = ln_pcode(l);
     if (p[0] != 5 || p[1] == 0) return nullptr;
-    int max = (gplen[l] - 2) * 4;
+    int max = (ln_len(l) - 2) * 4;
     const char *t = (const char *)(p + 2);
     int n = 0;
     while (n < max && t[n]) n++;
@@ -49,7 +49,7 @@ template <typename F> static void walk_block(int *line, F fn) {
         fn(t, len);
         l++;
     }
-    if (l > ngpcode) l = ngpcode;   // no end line: the script ended inside the block
+    if (l > ln_count()) l = ln_count();   // no end line: the script ended inside the block
     *line = l;
 }
 
@@ -174,11 +174,11 @@ int begin_token(int **pcode, int *cell, int *line, char *buf, char **tokens, int
     const char *t = stored_text(*line + 1, &len);
     if (!t) {
         // the block's end: leave the line index on the end line
-        if (*line + 1 <= ngpcode) *line += 1;
+        if (*line + 1 <= ln_count()) *line += 1;
         return 0;
     }
     *line += 1;
-    *pcode = gpcode[*line];
+    *pcode = ln_pcode(*line);
     *cell = 2;
     if (len > TEX_BLOCKLINE - 1) len = TEX_BLOCKLINE - 1;
     memcpy(buf, t, len);

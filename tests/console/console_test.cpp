@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,37 @@ TEST(ScriptBuffer, GrowsAndAnswersLinesBeyondTheEnd) {
     EXPECT_STREQ(line(211), "[EOB]");
     EXPECT_STREQ(line(212), "");
     EXPECT_STREQ(line(0), "");
+    text_free();
+}
+
+// Lines of every kept length, across many of the buffer's blocks, read back
+// in order, backwards and at random; the lines marked binary stay marked.
+TEST(ScriptBuffer, LinesComeBackInAnyOrder) {
+    std::vector<std::string> want = {""};
+    std::string text;
+    unsigned r = 12345;
+    for (int i = 1; i <= 6000; i++) {
+        r = r * 1103515245u + 12345u;
+        std::string l = std::to_string(i) + std::string((r >> 8) % 290, (char)('a' + i % 26));
+        if (i % 1000 == 7) l = "";
+        // a NUL byte is dropped, the line marked
+        text += l + (i % 777 == 0 ? std::string("\0x", 2) : std::string()) + "\n";
+        want.push_back(i % 777 == 0 ? l + "x" : l);
+    }
+    std::string dir = test_tmpdir();
+    test_write_file(dir, "many.qov", text);
+    text_free();
+    ASSERT_EQ(text_load((dir + "/many.qov").c_str()), 1);
+    ASSERT_EQ(ngtxt(), 6000);
+    for (int i = 1; i <= 6000; i++) ASSERT_EQ(line(i), want[(size_t)i]) << i;
+    for (int i = 6000; i >= 1; i--) ASSERT_EQ(line(i), want[(size_t)i]) << i;
+    for (int k = 0; k < 3000; k++) {
+        r = r * 1103515245u + 12345u;
+        int i = 1 + (int)((r >> 8) % 6000);
+        ASSERT_EQ(line(i), want[(size_t)i]) << i;
+        ASSERT_EQ(text_binary(i), i % 777 == 0) << i;
+    }
+    EXPECT_STREQ(line(6001), "[EOB]");
     text_free();
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-// Compile every line of script into gpcode/gplen, then run lines 1..n as the
+// Compile every line of script into the compiled lines, then run lines 1..n as the
 // driver does. Answers what the run printed.
 std::string run_script(const std::string &script) {
     static char empty[1] = {0};
@@ -43,21 +43,16 @@ std::string run_script(const std::string &script) {
         int ntk = 0;
         token(line.data(), tk, &ntk, buf);
         int plen = 0;
-        passt(ngpcode + 1, text.c_str(), tk, ntk, pcode.data(), &plen);
-        int n = ngpcode + 1;
-        if (n >= gpcode_cap) expand_pcode(2 * n + 2, &gpcode_cap);
-        gpcode[n] = (pcell *)myallocn(plen > 0 ? plen : 1, (long)sizeof(pcell));
-        std::memcpy(gpcode[n], pcode.data(), sizeof(pcell) * (size_t)plen);
-        gplen[n] = plen;
-        ngpcode = n;
+        passt(ln_count() + 1, text.c_str(), tk, ntk, pcode.data(), &plen);
+        lines_store(pcode.data(), plen);
     }
     pass_checkmode();
     exec_set_page_open();  // keep the device closed: these scripts only compute
     int steps = 0;
-    for (int l = 1; l <= ngpcode && steps < 200000; l++, steps++) {
+    for (int l = 1; l <= ln_count() && steps < 200000; l++, steps++) {
         int cp = 0;
         set_this_line(l);
-        do_pcode(&l, gpcode[l], gplen[l], &cp);
+        do_pcode(&l, ln_pcode(l), ln_len(l), &cp);
     }
     EXPECT_LT(steps, 200000) << "script did not finish";
     EXPECT_EQ(eval_depth(), 0);

@@ -233,7 +233,7 @@ class Script : public Vars {
         for_init();
         exec_set_page_open();   // no picture needed
         int n = (int)src.size();
-        lines.assign(n + 1, {});
+        free_pcode();
         for (int i = 1; i <= n; i++) {
             std::string l = src[i - 1];
             char *tk[TOKEN_MAXTK];
@@ -246,30 +246,16 @@ class Script : public Vars {
             set_this_line(i);
             set_last_line(i);
             passt(i, src[i - 1].c_str(), tk, ntk, pc, &plen);
-            lines[i].assign(pc, pc + plen);
+            lines_store(pc, plen);
         }
         pass_checkmode();
-        ptrs.assign(n + 1, nullptr);
-        lens.assign(n + 1, 0);
-        for (int i = 1; i <= n; i++) {
-            ptrs[i] = lines[i].data();
-            lens[i] = (int)lines[i].size();
-        }
-        pcell **old_p = gpcode;
-        int *old_l = gplen;
-        int old_n = ngpcode;
-        gpcode = ptrs.data();
-        gplen = lens.data();
-        ngpcode = n;
         for (int line = 1; line <= n; line++) {
             int cp = 0;
             set_this_line(line);
             set_last_line(line);
-            do_pcode(&line, gpcode[line], gplen[line], &cp);
+            do_pcode(&line, ln_pcode(line), ln_len(line), &cp);
         }
-        gpcode = old_p;
-        gplen = old_l;
-        ngpcode = old_n;
+        free_pcode();
         EXPECT_EQ(eval_depth(), 0);
         EXPECT_EQ(sub_depth(), 0);
     }
@@ -288,9 +274,6 @@ class Script : public Vars {
         if (i >= 0) var_getstr(i, buf);
         return buf;
     }
-    std::vector<std::vector<pcell>> lines;
-    std::vector<pcell *> ptrs;
-    std::vector<int> lens;
 };
 
 TEST_F(Script, RecursionSeesItsOwnParameters) {
