@@ -61,23 +61,25 @@ void bmp_newpath(bitmap *b) {
     }
     b->painty1 = b->ny + 2;
     b->painty2 = 0;
-    b->x1 = b->y1 = b->sx = b->sy = 0;
-    b->lddy = b->sddy = -2;
+    b->pen = bmp_pen{};
 }
 
-void bmp_pline(bitmap *b, int x, int y) {
-    int x0 = b->x1, y0 = b->y1;
-    if (bmp_clipline(b, &x0, &y0, &x, &y)) return;
+// The edge walk of the fill, shared by the raster's row lists and the
+// small-shape table below: Rows gives paintx(y, x) for a crossing,
+// painth(a, c, y) for a horizontal run and minmax(y) for a row touched.
+// The edge runs from (x0, y0) to (x, y), both on the raster.
+template <class Rows>
+static inline void edge_to(Rows &rows, bmp_pen &p, int x0, int y0, int x, int y) {
     if (x == x0 && y == y0) return;
-    b->x1 = x;
-    b->y1 = y;
-    bmp_minmax(b, y0);
-    bmp_minmax(b, y);
+    p.x1 = x;
+    p.y1 = y;
+    rows.minmax(y0);
+    rows.minmax(y);
     int dx = x - x0, dy = y - y0, sx = sgn(dx), sy = sgn(dy), dir = sy;
     if (dir == 0) {
-        bmp_painth(b, x0, x, y0);
+        rows.painth(x0, x, y0);
     } else {
-        if (dir == -b->lddy) bmp_paintx(b, y0, x0);   // a top or bottom vertex
+        if (dir == -p.lddy) rows.paintx(y0, x0);   // a top or bottom vertex
         int ax = std::abs(dx), ay = std::abs(dy), err = 0, cx = x0, cy = y0;
         if (ax < ay) {
             for (int i = 0; i < ay; i++) {
@@ -87,7 +89,7 @@ void bmp_pline(bitmap *b, int x, int y) {
                     cx += sx;
                 }
                 cy += sy;
-                bmp_paintx(b, cy, cx);
+                rows.paintx(cy, cx);
             }
         } else {
             int run = x0 + sx;
@@ -97,25 +99,40 @@ void bmp_pline(bitmap *b, int x, int y) {
                     err -= ax;
                     // The run left on this row; empty when the edge leaves the
                     // row at once (a steep start).
-                    if ((cx - run) * sx >= 0) bmp_painth(b, run, cx, cy);
+                    if ((cx - run) * sx >= 0) rows.painth(run, cx, cy);
                     cy += sy;
                     run = cx + sx;
-                    bmp_paintx(b, cy, cx + sx);
+                    rows.paintx(cy, cx + sx);
                 }
                 cx += sx;
             }
         }
-        int first = b->lddy == -2;
-        b->lddy = dir;
+        int first = p.lddy == -2;
+        p.lddy = dir;
         if (first) {
-            b->sddy = dir;
-            b->ssx = x0;
-            b->ssy = y0;
+            p.sddy = dir;
+            p.ssx = x0;
+            p.ssy = y0;
             return;
         }
     }
     // The subpath closes at a top or bottom point: its start vertex counts too.
-    if (x == b->sx && y == b->sy && b->sddy == -b->lddy) bmp_paintx(b, b->ssy, b->ssx);
+    if (x == p.sx && y == p.sy && p.sddy == -p.lddy) rows.paintx(p.ssy, p.ssx);
+}
+
+// The raster's own row lists.
+struct raster_rows {
+    bitmap *b;
+    void paintx(int y, int x) { bmp_paintx(b, y, x); }
+    void painth(int a, int c, int y) { bmp_painth(b, a, c, y); }
+    void minmax(int y) { bmp_minmax(b, y); }
+};
+
+void bmp_pline(bitmap *b, int x, int y) {
+    int x0 = b->pen.x1, y0 = b->pen.y1;
+    if (bmp_clipline(b, &x0, &y0, &x, &y)) return;
+    raster_rows rows{b};
+    edge_to(rows, b->pen, x0, y0, x, y);
 }
 
 // Open subpaths closed since the last note (one note a picture, not one a
@@ -123,9 +140,9 @@ void bmp_pline(bitmap *b, int x, int y) {
 static long closed_paths;
 
 static void close_open(bitmap *b) {
-    if (b->sx != b->x1 || b->sy != b->y1) {
+    if (b->pen.sx != b->pen.x1 || b->pen.sy != b->pen.y1) {
         closed_paths++;
-        bmp_pline(b, b->sx, b->sy);
+        bmp_pline(b, b->pen.sx, b->pen.sy);
     }
 }
 
@@ -140,9 +157,9 @@ void bmp_pmove(bitmap *b, int x, int y) {
     x = std::clamp(x, 0, b->nx - 1);
     y = std::clamp(y, 0, b->ny - 1);
     close_open(b);
-    b->x1 = b->sx = x;
-    b->y1 = b->sy = y;
-    b->lddy = b->sddy = -2;
+    b->pen.x1 = b->pen.sx = x;
+    b->pen.y1 = b->pen.sy = y;
+    b->pen.lddy = b->pen.sddy = -2;
 }
 
 void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
@@ -183,6 +200,165 @@ void bmp_fill(bitmap *b) {
         const std::vector<int> &h = b->horiz[y].row;
         for (size_t i = 0; i + 1 < h.size(); i += 2) paint_clipped(b, y, h[i], h[i + 1]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Small shapes
+// ---------------------------------------------------------------------------
+// Rows of a small shape: crossings and spans as the raster's row lists would
+// hold them, in fixed arrays; 'full' once a row had no room left.
+namespace {
+constexpr int SMALL_ROWS = 64, SMALL_CROSS = 8, SMALL_SPANS = 8;
+
+struct small_rows {
+    int base;                   // raster row of entry 0
+    int lo, hi;                 // entries touched by the polygon
+    bool full;
+    int ncross[SMALL_ROWS], nspan[SMALL_ROWS];
+    int cross[SMALL_ROWS][SMALL_CROSS];
+    int span[SMALL_ROWS][SMALL_SPANS];
+
+    void minmax(int y) {
+        int r = y - base;
+        if (r < lo) lo = r;
+        if (r > hi) hi = r;
+    }
+    void paintx(int y, int x) {
+        int r = y - base;
+        if (ncross[r] == SMALL_CROSS) {
+            full = true;
+            return;
+        }
+        cross[r][ncross[r]++] = x;
+    }
+    // As bmp_painth: merged into the row's last span when they touch.
+    void painth(int a, int c, int y) {
+        int r = y - base;
+        if (a > c) std::swap(a, c);
+        int n = nspan[r];
+        if (n >= 2) {
+            int &l = span[r][n - 2], &h = span[r][n - 1];
+            if (a <= h + 1 && c >= l - 1) {
+                l = std::min(l, a);
+                h = std::max(h, c);
+                return;
+            }
+        }
+        if (n == SMALL_SPANS) {
+            full = true;
+            return;
+        }
+        span[r][n] = a;
+        span[r][n + 1] = c;
+        nspan[r] = n + 2;
+    }
+};
+
+// Insertion sort: a row of a small shape holds a handful of crossings.
+void sort_small(int *v, int n) {
+    for (int i = 1; i < n; i++) {
+        int t = v[i], j = i;
+        for (; j > 0 && v[j - 1] > t; j--) v[j] = v[j - 1];
+        v[j] = t;
+    }
+}
+}  // namespace
+
+int bmp_fill_small(bitmap *b, const int *el, size_t n) {
+    if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
+    // The rows the points of the path span, with room for the flattened
+    // curves' points to fall a dot outside their control points.
+    int ylo = el[2], yhi = el[2];
+    for (size_t i = 0; i < n;) {
+        int k = el[i] == BMP_EL_MOVE || el[i] == BMP_EL_LINE ? 1 : el[i] == BMP_EL_BEZIER ? 3 : el[i] == BMP_EL_CLOSE ? 0 : -1;
+        if (k < 0 || i + 1 + 2 * k > n) return 0;
+        for (int j = 0; j < k; j++) {
+            int y = el[i + 2 + 2 * j];
+            if (y < ylo) ylo = y;
+            if (y > yhi) yhi = y;
+        }
+        i += 1 + 2 * k;
+    }
+    if ((long long)yhi - ylo + 4 >= SMALL_ROWS) return 0;
+    small_rows rows;
+    rows.base = ylo - 2;
+    int nrows = yhi - ylo + 5;
+    rows.lo = SMALL_ROWS;
+    rows.hi = -1;
+    rows.full = false;
+    for (int r = 0; r < nrows; r++) rows.ncross[r] = rows.nspan[r] = 0;
+    // A point the general path would squeeze onto the raster, or one outside
+    // the table, sends the shape back to it.
+    auto fits = [&](int x, int y) {
+        return x >= 0 && x < b->nx && y >= 0 && y < b->ny && y - rows.base >= 0 && y - rows.base < nrows;
+    };
+    bmp_pen pen;
+    long closed = 0;
+    auto close_subpath = [&]() {
+        if (pen.sx != pen.x1 || pen.sy != pen.y1) {
+            closed++;
+            edge_to(rows, pen, pen.x1, pen.y1, pen.sx, pen.sy);
+        }
+    };
+    int cx = 0, cy = 0, sx = 0, sy = 0;
+    for (size_t i = 0; i < n;) {
+        switch (el[i]) {
+        case BMP_EL_MOVE:
+            cx = sx = el[i + 1];
+            cy = sy = el[i + 2];
+            if (!fits(cx, cy)) return 0;
+            close_subpath();
+            pen.x1 = pen.sx = cx;
+            pen.y1 = pen.sy = cy;
+            pen.lddy = pen.sddy = -2;
+            i += 3;
+            break;
+        case BMP_EL_LINE:
+            cx = el[i + 1];
+            cy = el[i + 2];
+            if (!fits(cx, cy)) return 0;
+            edge_to(rows, pen, pen.x1, pen.y1, cx, cy);
+            i += 3;
+            break;
+        case BMP_EL_BEZIER: {
+            bmp_cubic c;
+            bmp_cubic_init(&c, cx, cy, el[i + 1], el[i + 2], el[i + 3], el[i + 4], el[i + 5], el[i + 6]);
+            if (c.steps == 0) {
+                if (!fits(c.x3, c.y3)) return 0;
+                edge_to(rows, pen, pen.x1, pen.y1, c.x3, c.y3);
+            } else {
+                for (int j = 0; j <= c.steps; j++) {
+                    int x, y;
+                    bmp_cubic_point(&c, j, &x, &y);
+                    if (!fits(x, y)) return 0;
+                    edge_to(rows, pen, pen.x1, pen.y1, x, y);
+                }
+            }
+            cx = el[i + 5];
+            cy = el[i + 6];
+            i += 7;
+            break;
+        }
+        default:   // BMP_EL_CLOSE
+            if (cx != sx || cy != sy) edge_to(rows, pen, pen.x1, pen.y1, sx, sy);
+            cx = sx;
+            cy = sy;
+            i += 1;
+            break;
+        }
+    }
+    close_subpath();
+    if (rows.full) return 0;
+    closed_paths += closed;
+    for (int r = rows.lo; r <= rows.hi; r++) {
+        int y = rows.base + r;
+        int *p = rows.cross[r];
+        sort_small(p, rows.ncross[r]);
+        for (int i = 0; i + 1 < rows.ncross[r]; i += 2) paint_clipped(b, y, p[i], p[i + 1]);
+        const int *h = rows.span[r];
+        for (int i = 0; i + 1 < rows.nspan[r]; i += 2) paint_clipped(b, y, h[i], h[i + 1]);
+    }
+    return 1;
 }
 
 // The parts of the sorted pairs 'a' that lie inside the sorted pairs 'c'.

@@ -23,12 +23,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // Per-row lists of the fill and clip machinery. The counts are plain ints
 // and the lists grow as needed, so a row may hold any number of entries.
 struct s_run {
     std::vector<int> row;   // entries of one row
+};
+
+// The pen of the polygon being built (printer/fill.cpp).
+struct bmp_pen {
+    int x1 = 0, y1 = 0;         // last point
+    int sx = 0, sy = 0;         // start of the current subpath
+    int lddy = -2, sddy = -2;   // vertical direction of the last / first sloped edge, -2 none
+    int ssx = 0, ssy = 0;       // start point of the first sloped edge of the subpath
 };
 
 struct bitmap {
@@ -40,10 +49,7 @@ struct bitmap {
     int compress;           // 1 when rows are kept compressed
     int iscolor;            // 1: 4-bit colour pixels (PaintJet, PNG)
     int nx, ny;             // size in dots
-    int x1, y1;             // last point of the polygon being built
-    int sx, sy;             // start of the current polygon subpath
-    int lddy, sddy;         // vertical direction of the last / first sloped edge, -2 none
-    int ssx, ssy;           // start point of the first sloped edge of the subpath
+    bmp_pen pen;            // the polygon being built
     std::vector<s_run> clip;    // clip spans per row (pairs)
     int clipping;           // 1 while a clipping region is in force
     int cliplo, cliphi;     // rows that may hold clip spans
@@ -100,8 +106,30 @@ struct bmp_cubic {
     int steps;
     float ax, bx, cx, ay, by, cy;
 };
-void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
-void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y);
+inline void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+    c->x0 = x0;
+    c->y0 = y0;
+    c->x3 = x3;
+    c->y3 = y3;
+    long long t = std::llabs((long long)x3 - x0) + std::llabs((long long)y3 - y0);
+    c->steps = 0;
+    if (t > 2) {
+        c->steps = t > 29 ? 20 : 10;
+        if (t < 10) c->steps = 5;
+        if (t < 5) c->steps = 3;
+    }
+    c->cx = 3.0f * ((float)x1 - x0);
+    c->bx = 3.0f * ((float)x2 - x1) - c->cx;
+    c->ax = ((float)x3 - x0) - c->cx - c->bx;
+    c->cy = 3.0f * ((float)y1 - y0);
+    c->by = 3.0f * ((float)y2 - y1) - c->cy;
+    c->ay = ((float)y3 - y0) - c->cy - c->by;
+}
+inline void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
+    float u = (float)j / c->steps;
+    *x = (int)(c->ax * u * u * u + c->bx * u * u + c->cx * u + c->x0);
+    *y = (int)(c->ay * u * u * u + c->by * u * u + c->cy * u + c->y0);
+}
 void bmp_lwidth(bitmap *b, int w);
 void bmp_lstyle(bitmap *b, uint32_t word, int dotlen);
 

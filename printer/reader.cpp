@@ -56,6 +56,7 @@ const pix_fit *pix_get_fit(void) { return &rd.fit; }
 // A product in dots as a sound int; cell is where the reader was, for the
 // message.
 static int to_dots(double v, long cell) {
+    if (v >= -PIX_COORD_MAX && v <= PIX_COORD_MAX) return (int)v;
     if (std::isnan(v)) {
         if (!rd.said_nan) std::printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", cell);
         rd.said_nan = 1;
@@ -180,6 +181,7 @@ static void path_start_at_last(void) {
 }
 
 void pix_path_fill(void) {
+    if (!dev_set().gdebug && bmp_fill_small(rd.bb, rd.path.data(), rd.path.size())) return;
     path_walk(1);
     bmp_fill(rd.bb);
 }
