@@ -69,7 +69,7 @@ void bmp_newpath(bitmap *b) {
 // painth(a, c, y) for a horizontal run and minmax(y) for a row touched.
 // The edge runs from (x0, y0) to (x, y), both on the raster.
 template <class Rows>
-static inline void edge_to(Rows &rows, bmp_pen &p, int x0, int y0, int x, int y) {
+[[gnu::always_inline]] static inline void edge_to(Rows &rows, bmp_pen &p, int x0, int y0, int x, int y) {
     if (x == x0 && y == y0) return;
     p.x1 = x;
     p.y1 = y;
@@ -289,9 +289,8 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
     for (int r = 0; r < nrows; r++) rows.ncross[r] = rows.nspan[r] = 0;
     // A point the general path would squeeze onto the raster, or one outside
     // the table, sends the shape back to it.
-    auto fits = [&](int x, int y) {
-        return x >= 0 && x < b->nx && y >= 0 && y < b->ny && y - rows.base >= 0 && y - rows.base < nrows;
-    };
+    const int xend = b->nx, yfrom = std::max(rows.base, 0), yend = std::min(b->ny, rows.base + nrows);
+    auto fits = [=](int x, int y) { return x >= 0 && x < xend && y >= yfrom && y < yend; };
     bmp_pen pen;
     long closed = 0;
     auto close_subpath = [&]() {
@@ -350,12 +349,22 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
     close_subpath();
     if (rows.full) return 0;
     closed_paths += closed;
+    // Every crossing and span lies on the raster, in order: on plain
+    // monochrome rows with no clipping region they are painted straight.
+    const bool straight = !b->clipping && !b->iscolor && !b->compress && !b->noink;
     for (int r = rows.lo; r <= rows.hi; r++) {
         int y = rows.base + r;
         int *p = rows.cross[r];
-        sort_small(p, rows.ncross[r]);
-        for (int i = 0; i + 1 < rows.ncross[r]; i += 2) paint_clipped(b, y, p[i], p[i + 1]);
         const int *h = rows.span[r];
+        sort_small(p, rows.ncross[r]);
+        if (straight) {
+            unsigned char *row = b->plain.data() + (size_t)y * b->rowlen;
+            const unsigned char *pat = b->ink_bytes[y & 15];
+            for (int i = 0; i + 1 < rows.ncross[r]; i += 2) bmp_paint_mono(row, pat, p[i], p[i + 1]);
+            for (int i = 0; i + 1 < rows.nspan[r]; i += 2) bmp_paint_mono(row, pat, h[i], h[i + 1]);
+            continue;
+        }
+        for (int i = 0; i + 1 < rows.ncross[r]; i += 2) paint_clipped(b, y, p[i], p[i + 1]);
         for (int i = 0; i + 1 < rows.nspan[r]; i += 2) paint_clipped(b, y, h[i], h[i + 1]);
     }
     return 1;

@@ -211,21 +211,7 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
         for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
         return;
     }
-    // Monochrome: whole bytes at a time. The ink row repeats every 16 dots,
-    // so the bytes of the row alternate between two values.
-    const unsigned char *pat = b->ink_bytes[y & 15];
-    int k1 = x1 >> 3, k2 = x2 >> 3;
-    unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
-    auto put = [&](int k, unsigned char mask) {
-        row[k] = (unsigned char)((row[k] & ~mask) | (pat[k & 1] & mask));
-    };
-    if (k1 == k2) {
-        put(k1, first & last);
-        return;
-    }
-    put(k1, first);
-    for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
-    put(k2, last);
+    bmp_paint_mono(row, b->ink_bytes[y & 15], x1, x2);
 }
 
 int bmp_getpixel(bitmap *b, int x, int y) {

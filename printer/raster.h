@@ -90,6 +90,23 @@ unsigned char *bmp_row(bitmap *b, int y);
 void bmp_pixel(bitmap *b, int x, int y);
 // Pixels x1..x2 of row y with the ink (no clipping test; bounds are kept).
 void bmp_paintrange(bitmap *b, int y, int x1, int x2);
+// Dots x1..x2 (0 <= x1 <= x2) of a monochrome row with the ink row pat
+// (ink_bytes of the row), whole bytes at a time: the ink row repeats every
+// 16 dots, so the bytes of the row alternate between two values.
+inline void bmp_paint_mono(unsigned char *row, const unsigned char pat[2], int x1, int x2) {
+    int k1 = x1 >> 3, k2 = x2 >> 3;
+    unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
+    auto put = [&](int k, unsigned char mask) {
+        row[k] = (unsigned char)((row[k] & ~mask) | (pat[k & 1] & mask));
+    };
+    if (k1 == k2) {
+        put(k1, first & last);
+        return;
+    }
+    put(k1, first);
+    for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
+    put(k2, last);
+}
 // Value of pixel (x, y): 0/1 in monochrome (1 paper), the colour index in colour.
 int bmp_getpixel(bitmap *b, int x, int y);
 
@@ -105,7 +122,21 @@ struct bmp_cubic {
     int x0, y0, x3, y3;
     int steps;
     float ax, bx, cx, ay, by, cy;
+    const float *u;     // u of point j, (float)j / steps
 };
+
+// The parameters of the points of 3, 5, 10 and 20 steps, as the division
+// gives them.
+struct bmp_cubic_steps {
+    float u3[4], u5[6], u10[11], u20[21];
+    constexpr bmp_cubic_steps() : u3(), u5(), u10(), u20() {
+        for (int j = 0; j <= 3; j++) u3[j] = (float)j / 3;
+        for (int j = 0; j <= 5; j++) u5[j] = (float)j / 5;
+        for (int j = 0; j <= 10; j++) u10[j] = (float)j / 10;
+        for (int j = 0; j <= 20; j++) u20[j] = (float)j / 20;
+    }
+};
+inline constexpr bmp_cubic_steps bmp_cubic_u;
 inline void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
     c->x0 = x0;
     c->y0 = y0;
@@ -118,6 +149,7 @@ inline void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2,
         if (t < 10) c->steps = 5;
         if (t < 5) c->steps = 3;
     }
+    c->u = c->steps == 3 ? bmp_cubic_u.u3 : c->steps == 5 ? bmp_cubic_u.u5 : c->steps == 10 ? bmp_cubic_u.u10 : bmp_cubic_u.u20;
     c->cx = 3.0f * ((float)x1 - x0);
     c->bx = 3.0f * ((float)x2 - x1) - c->cx;
     c->ax = ((float)x3 - x0) - c->cx - c->bx;
@@ -126,7 +158,7 @@ inline void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2,
     c->ay = ((float)y3 - y0) - c->cy - c->by;
 }
 inline void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
-    float u = (float)j / c->steps;
+    float u = c->u[j];
     *x = (int)(c->ax * u * u * u + c->bx * u * u + c->cx * u + c->x0);
     *y = (int)(c->ay * u * u * u + c->by * u * u + c->cy * u + c->y0);
 }

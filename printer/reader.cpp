@@ -101,7 +101,7 @@ static void path_alloc(void) {
 
 static void path_put(std::initializer_list<int> cells) {
     path_alloc();
-    for (int c : cells) rd.path.push_back(c);
+    rd.path.insert(rd.path.end(), cells.begin(), cells.end());
 }
 
 void pix_path_move(int x, int y) { path_put({1, x, y}); }
