@@ -2,6 +2,9 @@
 #include "printer/fill.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -264,22 +267,90 @@ void sort_small(int *v, int n) {
 }
 }  // namespace
 
+// A shape's dots moved by whole dots are the dots of the moved shape as long
+// as its curve points move with it. A curve point is (int)(p + x0), p the
+// float offset from the curve's start x0 (made from differences of points
+// only), the sum rounded to float: moved by d, the sum rounds to the old
+// one plus d while both sums lie in one binade [2^e, 2^(e+1)) with
+// 0 <= e <= 22 (there floats are evenly spaced, at most half a dot apart,
+// and d is an even number of spaces), and truncates to the old point plus d
+// (both are positive). 'lo' and 'hi' are the least and greatest exact sum of
+// the shape as it was drawn at 'at'; the first points at which the moved
+// sums stay in that binade are [*from, *to) (none when there is no such
+// binade, all when the shape has no curve points).
+static void same_binade(double lo, double hi, int at, double *from, double *to) {
+    if (lo > hi) {
+        *from = -HUGE_VAL;
+        *to = HUGE_VAL;
+        return;
+    }
+    *from = HUGE_VAL;
+    *to = -HUGE_VAL;
+    if (!(lo >= 1)) return;
+    int e = std::ilogb(lo);
+    double top = std::ldexp(1.0, e + 1);
+    if (e > 22 || !(hi < top)) return;
+    *from = at + (std::ldexp(1.0, e) - lo);
+    *to = at + (top - hi);
+}
+
+// The entry of a path (its cells relative to its first point) whose first
+// point is (x, y): the binades of x and y count too, so that shapes drawn on
+// both sides of a binade's edge keep an entry each.
+constexpr int SHAPE_SLOTS = 256;
+static size_t shape_slot(const int *cells, int n, int x, int y) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < n; i++) h = (h ^ (uint32_t)cells[i]) * 16777619u;
+    h = (h ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
+    h = (h ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
+    return (h ^ (h >> 16)) & (SHAPE_SLOTS - 1);
+}
+
+// Paint a span of row y: straight into a plain monochrome row, else as the fill does.
+static inline void small_span(bitmap *b, bool straight, int y, int x1, int x2) {
+    if (straight) bmp_paint_mono(b->plain.data() + (size_t)y * b->rowlen, b->ink_bytes[y & 15], x1, x2);
+    else paint_clipped(b, y, x1, x2);
+}
+
 int bmp_fill_small(bitmap *b, const int *el, size_t n) {
     if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
-    // The rows the points of the path span, with room for the flattened
-    // curves' points to fall a dot outside their control points.
-    int ylo = el[2], yhi = el[2];
+    // The path with its points relative to the first one, the key of the
+    // shapes already filled; and the rows its points span, with room for the
+    // flattened curves' points to fall a dot outside their control points.
+    const int ox = el[1], oy = el[2];
+    const bool keyed = n <= (size_t)BMP_SHAPE_CELLS;
+    int rel[BMP_SHAPE_CELLS];
+    int ylo = oy, yhi = oy;
     for (size_t i = 0; i < n;) {
         int k = el[i] == BMP_EL_MOVE || el[i] == BMP_EL_LINE ? 1 : el[i] == BMP_EL_BEZIER ? 3 : el[i] == BMP_EL_CLOSE ? 0 : -1;
         if (k < 0 || i + 1 + 2 * k > n) return 0;
+        if (keyed) rel[i] = el[i];
         for (int j = 0; j < k; j++) {
-            int y = el[i + 2 + 2 * j];
+            int x = el[i + 1 + 2 * j], y = el[i + 2 + 2 * j];
             if (y < ylo) ylo = y;
             if (y > yhi) yhi = y;
+            if (keyed) {
+                rel[i + 1 + 2 * j] = x - ox;
+                rel[i + 2 + 2 * j] = y - oy;
+            }
         }
         i += 1 + 2 * k;
     }
     if ((long long)yhi - ylo + 4 >= SMALL_ROWS) return 0;
+    const bool straight = !b->clipping && !b->iscolor && !b->compress && !b->noink;
+    bmp_shape *slot = nullptr;
+    if (keyed) {
+        if (b->shapes.empty()) b->shapes.resize(SHAPE_SLOTS);
+        slot = &b->shapes[shape_slot(rel, (int)n, ox, oy)];
+        const bmp_shape &c = *slot;
+        if (c.ncells == (int)n && std::equal(rel, rel + n, c.cells) && ox >= c.xfrom && ox < c.xto &&
+            oy >= c.yfrom && oy < c.yto && ox + c.vx0 >= 0 && ox + c.vx1 < b->nx && oy + c.vy0 >= 0 &&
+            oy + c.vy1 < b->ny) {
+            closed_paths += c.closed;
+            for (int i = 0; i < c.nspan; i++) small_span(b, straight, oy + c.span[i][0], ox + c.span[i][1], ox + c.span[i][2]);
+            return 1;
+        }
+    }
     small_rows rows;
     rows.base = ylo - 2;
     int nrows = yhi - ylo + 5;
@@ -290,7 +361,16 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
     // A point the general path would squeeze onto the raster, or one outside
     // the table, sends the shape back to it.
     const int xend = b->nx, yfrom = std::max(rows.base, 0), yend = std::min(b->ny, rows.base + nrows);
-    auto fits = [=](int x, int y) { return x >= 0 && x < xend && y >= yfrom && y < yend; };
+    int vx0 = ox, vx1 = ox, vy0 = oy, vy1 = oy;
+    auto fits = [&](int x, int y) {
+        vx0 = std::min(vx0, x);
+        vx1 = std::max(vx1, x);
+        vy0 = std::min(vy0, y);
+        vy1 = std::max(vy1, y);
+        return x >= 0 && x < xend && y >= yfrom && y < yend;
+    };
+    // The least and greatest exact sums of the curve points.
+    double sxlo = HUGE_VAL, sxhi = -HUGE_VAL, sylo = HUGE_VAL, syhi = -HUGE_VAL;
     bmp_pen pen;
     long closed = 0;
     auto close_subpath = [&]() {
@@ -327,8 +407,14 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
                 edge_to(rows, pen, pen.x1, pen.y1, c.x3, c.y3);
             } else {
                 for (int j = 0; j <= c.steps; j++) {
-                    int x, y;
-                    bmp_cubic_point(&c, j, &x, &y);
+                    float px, py;
+                    bmp_cubic_offset(&c, j, &px, &py);
+                    int x = (int)(px + c.x0), y = (int)(py + c.y0);
+                    double ex = (double)px + c.x0, ey = (double)py + c.y0;
+                    sxlo = std::min(sxlo, ex);
+                    sxhi = std::max(sxhi, ex);
+                    sylo = std::min(sylo, ey);
+                    syhi = std::max(syhi, ey);
                     if (!fits(x, y)) return 0;
                     edge_to(rows, pen, pen.x1, pen.y1, x, y);
                 }
@@ -349,23 +435,43 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
     close_subpath();
     if (rows.full) return 0;
     closed_paths += closed;
-    // Every crossing and span lies on the raster, in order: on plain
-    // monochrome rows with no clipping region they are painted straight.
-    const bool straight = !b->clipping && !b->iscolor && !b->compress && !b->noink;
+    // Every crossing and span lies on the raster, in order. The spans are
+    // kept with the shape when they fit its entry.
+    bmp_shape *keep = slot;
+    int nkept = 0;
+    auto span = [&](int y, int x1, int x2) {
+        small_span(b, straight, y, x1, x2);
+        if (!keep) return;
+        if (nkept == BMP_SHAPE_SPANS) {
+            keep->ncells = -1;
+            keep = nullptr;
+            return;
+        }
+        keep->span[nkept][0] = y - oy;
+        keep->span[nkept][1] = x1 - ox;
+        keep->span[nkept][2] = x2 - ox;
+        nkept++;
+    };
+    if (keep) keep->ncells = -1;
     for (int r = rows.lo; r <= rows.hi; r++) {
         int y = rows.base + r;
         int *p = rows.cross[r];
         const int *h = rows.span[r];
         sort_small(p, rows.ncross[r]);
-        if (straight) {
-            unsigned char *row = b->plain.data() + (size_t)y * b->rowlen;
-            const unsigned char *pat = b->ink_bytes[y & 15];
-            for (int i = 0; i + 1 < rows.ncross[r]; i += 2) bmp_paint_mono(row, pat, p[i], p[i + 1]);
-            for (int i = 0; i + 1 < rows.nspan[r]; i += 2) bmp_paint_mono(row, pat, h[i], h[i + 1]);
-            continue;
-        }
-        for (int i = 0; i + 1 < rows.ncross[r]; i += 2) paint_clipped(b, y, p[i], p[i + 1]);
-        for (int i = 0; i + 1 < rows.nspan[r]; i += 2) paint_clipped(b, y, h[i], h[i + 1]);
+        for (int i = 0; i + 1 < rows.ncross[r]; i += 2) span(y, p[i], p[i + 1]);
+        for (int i = 0; i + 1 < rows.nspan[r]; i += 2) span(y, h[i], h[i + 1]);
+    }
+    if (keep) {
+        keep->ncells = (int)n;
+        std::copy(rel, rel + n, keep->cells);
+        keep->nspan = nkept;
+        keep->closed = closed;
+        keep->vx0 = vx0 - ox;
+        keep->vx1 = vx1 - ox;
+        keep->vy0 = vy0 - oy;
+        keep->vy1 = vy1 - oy;
+        same_binade(sxlo, sxhi, ox, &keep->xfrom, &keep->xto);
+        same_binade(sylo, syhi, oy, &keep->yfrom, &keep->yto);
     }
     return 1;
 }

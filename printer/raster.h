@@ -40,6 +40,21 @@ struct bmp_pen {
     int ssx = 0, ssy = 0;       // start point of the first sloped edge of the subpath
 };
 
+// A small filled shape's dots, kept for a later shape of the same outline
+// (printer/fill.cpp): the path with its points relative to its first point,
+// the spans it painted relative to that point, and the first points at
+// which the same path gives the same spans moved along.
+constexpr int BMP_SHAPE_CELLS = 64, BMP_SHAPE_SPANS = 64;
+struct bmp_shape {
+    int ncells = -1;                    // cells of the path, -1 an empty entry
+    int cells[BMP_SHAPE_CELLS];
+    int nspan;
+    int span[BMP_SHAPE_SPANS][3];       // row, first dot, last dot
+    long closed;                        // open subpaths it closed
+    int vx0, vx1, vy0, vy1;             // extent of its vertices
+    double xfrom, xto, yfrom, yto;      // first points x in [xfrom, xto), y in [yfrom, yto)
+};
+
 struct bitmap {
     std::vector<unsigned char> plain;              // rows back to back (plain mode)
     std::vector<std::vector<unsigned char>> packed; // pairs per row (compressed mode); empty = blank row
@@ -69,6 +84,7 @@ struct bitmap {
     int ink_of[4];              // the values of that last bmp_setcolor
     unsigned char *cache_row;   // row last fetched by bmp_pixel
     int cache_y;                // its number, -1 none
+    std::vector<bmp_shape> shapes;  // small shapes filled, by a hash of their path
     int debug;              // trace the drawing (-debug)
     int noclip;             // clip records are ignored (-noclip)
 };
@@ -157,10 +173,17 @@ inline void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2,
     c->by = 3.0f * ((float)y2 - y1) - c->cy;
     c->ay = ((float)y3 - y0) - c->cy - c->by;
 }
-inline void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
+// Point j before the start is added: the point is (int)(px + x0), (int)(py + y0).
+inline void bmp_cubic_offset(const bmp_cubic *c, int j, float *px, float *py) {
     float u = c->u[j];
-    *x = (int)(c->ax * u * u * u + c->bx * u * u + c->cx * u + c->x0);
-    *y = (int)(c->ay * u * u * u + c->by * u * u + c->cy * u + c->y0);
+    *px = c->ax * u * u * u + c->bx * u * u + c->cx * u;
+    *py = c->ay * u * u * u + c->by * u * u + c->cy * u;
+}
+inline void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
+    float px, py;
+    bmp_cubic_offset(c, j, &px, &py);
+    *x = (int)(px + c->x0);
+    *y = (int)(py + c->y0);
 }
 void bmp_lwidth(bitmap *b, int w);
 void bmp_lstyle(bitmap *b, uint32_t word, int dotlen);

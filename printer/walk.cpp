@@ -1,6 +1,7 @@
 // walk.cpp: the walk over the records of a path-code file.
 #include "printer/walk.h"
 
+#include <bit>
 #include <cmath>
 
 #include <cstring>
@@ -87,6 +88,8 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
         r.code = code;
         r.first_cell = first;
         r.nread = 0;
+        std::memset(r.f, 0, sizeof r.f);
+        std::memset(r.iv, 0, sizeof r.iv);
         int nf = 0, ni = 0;
         const op_shape &sh = shapes[code];
         if (w->in.len - w->in.at >= 4u * sh.n) {
@@ -95,10 +98,14 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
             w->in.at += 4u * sh.n;
             w->cells += sh.n;
             r.nread = sh.n;
-            for (int k = 0; k < sh.n; k++, p += 4) {
-                uint32_t u = (uint32_t)pc_get_int(p);
-                if (sh.ints & (1u << k)) r.iv[ni++] = (int32_t)u;
-                else std::memcpy(&r.f[nf++], &u, 4);
+            if (sh.ints == 0 && std::endian::native == std::endian::little) {
+                std::memcpy(r.f, p, 4u * sh.n);
+            } else {
+                for (int k = 0; k < sh.n; k++, p += 4) {
+                    uint32_t u = (uint32_t)pc_get_int(p);
+                    if (sh.ints & (1u << k)) r.iv[ni++] = (int32_t)u;
+                    else std::memcpy(&r.f[nf++], &u, 4);
+                }
             }
         } else {
             for (const char *o = info->ops; *o; o++) {
@@ -108,8 +115,6 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
                 else r.iv[ni++] = (int32_t)u;
             }
         }
-        for (; nf < 6; nf++) r.f[nf] = 0;
-        for (; ni < 4; ni++) r.iv[ni] = 0;
         if (w->file_end) {
             if (t.cut) t.cut(r);
             std::printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
