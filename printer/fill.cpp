@@ -299,11 +299,18 @@ static void same_binade(double lo, double hi, int at, double *from, double *to) 
 // both sides of a binade's edge keep an entry each.
 constexpr int SHAPE_SLOTS = 256;
 static size_t shape_slot(const int *cells, int n, int x, int y) {
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < n; i++) h = (h ^ (uint32_t)cells[i]) * 16777619u;
-    h = (h ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
-    h = (h ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
-    return (h ^ (h >> 16)) & (SHAPE_SLOTS - 1);
+    // Two lanes, so that the multiplications overlap.
+    uint32_t h0 = 2166136261u, h1 = 1u;
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+        h1 = (h1 ^ (uint32_t)cells[i + 1]) * 16777619u;
+    }
+    if (i < n) h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+    uint32_t v = (h0 ^ h1 * 31u) * 16777619u;
+    v = (v ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
+    v = (v ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
+    return (v ^ (v >> 16)) & (SHAPE_SLOTS - 1);
 }
 
 // Paint a span of row y: straight into a plain monochrome row, else as the fill does.
