@@ -104,17 +104,37 @@ static inline void path_alloc(void) {
     if (rd.path.size() - rd.npath <= 10) path_grow();
 }
 
-template <size_t K> static inline void path_put(const int (&cells)[K]) {
+// Room for k more cells of the path buffer.
+static inline int *path_room(size_t k) {
     path_alloc();
     int *to = rd.path.data() + rd.npath;
-    for (size_t k = 0; k < K; k++) to[k] = cells[k];
-    rd.npath += K;
+    rd.npath += k;
+    return to;
 }
 
-void pix_path_move(int x, int y) { path_put({BMP_EL_MOVE, x, y}); }
-void pix_path_line(int x, int y) { path_put({BMP_EL_LINE, x, y}); }
-void pix_path_bezier(int x1, int y1, int x2, int y2, int x3, int y3) { path_put({BMP_EL_BEZIER, x1, y1, x2, y2, x3, y3}); }
-void pix_path_closepath(void) { path_put({BMP_EL_CLOSE}); }
+void pix_path_move(int x, int y) {
+    int *to = path_room(3);
+    to[0] = BMP_EL_MOVE;
+    to[1] = x;
+    to[2] = y;
+}
+void pix_path_line(int x, int y) {
+    int *to = path_room(3);
+    to[0] = BMP_EL_LINE;
+    to[1] = x;
+    to[2] = y;
+}
+void pix_path_bezier(int x1, int y1, int x2, int y2, int x3, int y3) {
+    int *to = path_room(7);
+    to[0] = BMP_EL_BEZIER;
+    to[1] = x1;
+    to[2] = y1;
+    to[3] = x2;
+    to[4] = y2;
+    to[5] = x3;
+    to[6] = y3;
+}
+void pix_path_closepath(void) { *path_room(1) = BMP_EL_CLOSE; }
 void pix_path_free(void) { rd.npath = 0; }
 
 // Send the path buffer to the raster, walking it with the current point

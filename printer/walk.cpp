@@ -99,7 +99,7 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
             w->cells += sh.n;
             r.nread = sh.n;
             if (sh.ints == 0 && std::endian::native == std::endian::little) {
-                std::memcpy(r.f, p, 4u * sh.n);
+                for (int k = 0; k < sh.n; k++) std::memcpy(&r.f[k], p + 4 * k, 4);
             } else {
                 for (int k = 0; k < sh.n; k++, p += 4) {
                     uint32_t u = (uint32_t)pc_get_int(p);
