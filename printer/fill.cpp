@@ -3,6 +3,9 @@
 #include "base/msgout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -62,23 +65,25 @@ void bmp_newpath(bitmap *b) {
     }
     b->painty1 = b->ny + 2;
     b->painty2 = 0;
-    b->x1 = b->y1 = b->sx = b->sy = 0;
-    b->lddy = b->sddy = -2;
+    b->pen = bmp_pen{};
 }
 
-void bmp_pline(bitmap *b, int x, int y) {
-    int x0 = b->x1, y0 = b->y1;
-    if (bmp_clipline(b, &x0, &y0, &x, &y)) return;
+// The edge walk of the fill, shared by the raster's row lists and the
+// small-shape table below: Rows gives paintx(y, x) for a crossing,
+// painth(a, c, y) for a horizontal run and minmax(y) for a row touched.
+// The edge runs from (x0, y0) to (x, y), both on the raster.
+template <class Rows>
+[[gnu::always_inline]] static inline void edge_to(Rows &rows, bmp_pen &p, int x0, int y0, int x, int y) {
     if (x == x0 && y == y0) return;
-    b->x1 = x;
-    b->y1 = y;
-    bmp_minmax(b, y0);
-    bmp_minmax(b, y);
+    p.x1 = x;
+    p.y1 = y;
+    rows.minmax(y0);
+    rows.minmax(y);
     int dx = x - x0, dy = y - y0, sx = sgn(dx), sy = sgn(dy), dir = sy;
     if (dir == 0) {
-        bmp_painth(b, x0, x, y0);
+        rows.painth(x0, x, y0);
     } else {
-        if (dir == -b->lddy) bmp_paintx(b, y0, x0);   // a top or bottom vertex
+        if (dir == -p.lddy) rows.paintx(y0, x0);   // a top or bottom vertex
         int ax = std::abs(dx), ay = std::abs(dy), err = 0, cx = x0, cy = y0;
         if (ax < ay) {
             for (int i = 0; i < ay; i++) {
@@ -88,7 +93,7 @@ void bmp_pline(bitmap *b, int x, int y) {
                     cx += sx;
                 }
                 cy += sy;
-                bmp_paintx(b, cy, cx);
+                rows.paintx(cy, cx);
             }
         } else {
             int run = x0 + sx;
@@ -98,25 +103,40 @@ void bmp_pline(bitmap *b, int x, int y) {
                     err -= ax;
                     // The run left on this row; empty when the edge leaves the
                     // row at once (a steep start).
-                    if ((cx - run) * sx >= 0) bmp_painth(b, run, cx, cy);
+                    if ((cx - run) * sx >= 0) rows.painth(run, cx, cy);
                     cy += sy;
                     run = cx + sx;
-                    bmp_paintx(b, cy, cx + sx);
+                    rows.paintx(cy, cx + sx);
                 }
                 cx += sx;
             }
         }
-        int first = b->lddy == -2;
-        b->lddy = dir;
+        int first = p.lddy == -2;
+        p.lddy = dir;
         if (first) {
-            b->sddy = dir;
-            b->ssx = x0;
-            b->ssy = y0;
+            p.sddy = dir;
+            p.ssx = x0;
+            p.ssy = y0;
             return;
         }
     }
     // The subpath closes at a top or bottom point: its start vertex counts too.
-    if (x == b->sx && y == b->sy && b->sddy == -b->lddy) bmp_paintx(b, b->ssy, b->ssx);
+    if (x == p.sx && y == p.sy && p.sddy == -p.lddy) rows.paintx(p.ssy, p.ssx);
+}
+
+// The raster's own row lists.
+struct raster_rows {
+    bitmap *b;
+    void paintx(int y, int x) { bmp_paintx(b, y, x); }
+    void painth(int a, int c, int y) { bmp_painth(b, a, c, y); }
+    void minmax(int y) { bmp_minmax(b, y); }
+};
+
+void bmp_pline(bitmap *b, int x, int y) {
+    int x0 = b->pen.x1, y0 = b->pen.y1;
+    if (bmp_clipline(b, &x0, &y0, &x, &y)) return;
+    raster_rows rows{b};
+    edge_to(rows, b->pen, x0, y0, x, y);
 }
 
 // Open subpaths closed since the last note (one note a picture, not one a
@@ -124,9 +144,9 @@ void bmp_pline(bitmap *b, int x, int y) {
 static long closed_paths;
 
 static void close_open(bitmap *b) {
-    if (b->sx != b->x1 || b->sy != b->y1) {
+    if (b->pen.sx != b->pen.x1 || b->pen.sy != b->pen.y1) {
         closed_paths++;
-        bmp_pline(b, b->sx, b->sy);
+        bmp_pline(b, b->pen.sx, b->pen.sy);
     }
 }
 
@@ -141,9 +161,9 @@ void bmp_pmove(bitmap *b, int x, int y) {
     x = std::clamp(x, 0, b->nx - 1);
     y = std::clamp(y, 0, b->ny - 1);
     close_open(b);
-    b->x1 = b->sx = x;
-    b->y1 = b->sy = y;
-    b->lddy = b->sddy = -2;
+    b->pen.x1 = b->pen.sx = x;
+    b->pen.y1 = b->pen.sy = y;
+    b->pen.lddy = b->pen.sddy = -2;
 }
 
 void bmp_pbezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
@@ -184,6 +204,284 @@ void bmp_fill(bitmap *b) {
         const std::vector<int> &h = b->horiz[y].row;
         for (size_t i = 0; i + 1 < h.size(); i += 2) paint_clipped(b, y, h[i], h[i + 1]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Small shapes
+// ---------------------------------------------------------------------------
+// Rows of a small shape: crossings and spans as the raster's row lists would
+// hold them, in fixed arrays; 'full' once a row had no room left.
+namespace {
+constexpr int SMALL_ROWS = 64, SMALL_CROSS = 8, SMALL_SPANS = 8;
+
+struct small_rows {
+    int base;                   // raster row of entry 0
+    int lo, hi;                 // entries touched by the polygon
+    bool full;
+    int ncross[SMALL_ROWS], nspan[SMALL_ROWS];
+    int cross[SMALL_ROWS][SMALL_CROSS];
+    int span[SMALL_ROWS][SMALL_SPANS];
+
+    void minmax(int y) {
+        int r = y - base;
+        if (r < lo) lo = r;
+        if (r > hi) hi = r;
+    }
+    void paintx(int y, int x) {
+        int r = y - base;
+        if (ncross[r] == SMALL_CROSS) {
+            full = true;
+            return;
+        }
+        cross[r][ncross[r]++] = x;
+    }
+    // As bmp_painth: merged into the row's last span when they touch.
+    void painth(int a, int c, int y) {
+        int r = y - base;
+        if (a > c) std::swap(a, c);
+        int n = nspan[r];
+        if (n >= 2) {
+            int &l = span[r][n - 2], &h = span[r][n - 1];
+            if (a <= h + 1 && c >= l - 1) {
+                l = std::min(l, a);
+                h = std::max(h, c);
+                return;
+            }
+        }
+        if (n == SMALL_SPANS) {
+            full = true;
+            return;
+        }
+        span[r][n] = a;
+        span[r][n + 1] = c;
+        nspan[r] = n + 2;
+    }
+};
+
+// Insertion sort: a row of a small shape holds a handful of crossings.
+void sort_small(int *v, int n) {
+    for (int i = 1; i < n; i++) {
+        int t = v[i], j = i;
+        for (; j > 0 && v[j - 1] > t; j--) v[j] = v[j - 1];
+        v[j] = t;
+    }
+}
+}  // namespace
+
+// A shape's dots moved by whole dots are the dots of the moved shape as long
+// as its curve points move with it. A curve point is (int)(p + x0), p the
+// float offset from the curve's start x0 (made from differences of points
+// only), the sum rounded to float: moved by d, the sum rounds to the old
+// one plus d while both sums lie in one binade [2^e, 2^(e+1)) with
+// 0 <= e <= 22 (there floats are evenly spaced, at most half a dot apart,
+// and d is an even number of spaces), and truncates to the old point plus d
+// (both are positive). 'lo' and 'hi' are the least and greatest exact sum of
+// the shape as it was drawn at 'at'; the first points at which the moved
+// sums stay in that binade are [*from, *to) (none when there is no such
+// binade, all when the shape has no curve points).
+static void same_binade(double lo, double hi, int at, double *from, double *to) {
+    if (lo > hi) {
+        *from = -HUGE_VAL;
+        *to = HUGE_VAL;
+        return;
+    }
+    *from = HUGE_VAL;
+    *to = -HUGE_VAL;
+    if (!(lo >= 1)) return;
+    int e = std::ilogb(lo);
+    double top = std::ldexp(1.0, e + 1);
+    if (e > 22 || !(hi < top)) return;
+    *from = at + (std::ldexp(1.0, e) - lo);
+    *to = at + (top - hi);
+}
+
+// The entry of a path (its cells relative to its first point) whose first
+// point is (x, y): the binades of x and y count too, so that shapes drawn on
+// both sides of a binade's edge keep an entry each.
+constexpr int SHAPE_SLOTS = 256;
+static size_t shape_slot(const int *cells, int n, int x, int y) {
+    // Two lanes, so that the multiplications overlap.
+    uint32_t h0 = 2166136261u, h1 = 1u;
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+        h1 = (h1 ^ (uint32_t)cells[i + 1]) * 16777619u;
+    }
+    if (i < n) h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+    uint32_t v = (h0 ^ h1 * 31u) * 16777619u;
+    v = (v ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
+    v = (v ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
+    return (v ^ (v >> 16)) & (SHAPE_SLOTS - 1);
+}
+
+// Paint a span of row y: straight into a plain monochrome row, else as the fill does.
+static inline void small_span(bitmap *b, bool straight, int y, int x1, int x2) {
+    if (straight) bmp_paint_mono(b->plain.data() + (size_t)y * b->rowlen, b->ink_bytes[y & 15], x1, x2);
+    else paint_clipped(b, y, x1, x2);
+}
+
+int bmp_fill_small(bitmap *b, const int *el, size_t n) {
+    if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
+    // The path with its points relative to the first one, the key of the
+    // shapes already filled; and the rows its points span, with room for the
+    // flattened curves' points to fall a dot outside their control points.
+    const int ox = el[1], oy = el[2];
+    const bool keyed = n <= (size_t)BMP_SHAPE_CELLS;
+    int rel[BMP_SHAPE_CELLS];
+    int ylo = oy, yhi = oy;
+    for (size_t i = 0; i < n;) {
+        int k = el[i] == BMP_EL_MOVE || el[i] == BMP_EL_LINE ? 1 : el[i] == BMP_EL_BEZIER ? 3 : el[i] == BMP_EL_CLOSE ? 0 : -1;
+        if (k < 0 || i + 1 + 2 * k > n) return 0;
+        if (keyed) rel[i] = el[i];
+        for (int j = 0; j < k; j++) {
+            int x = el[i + 1 + 2 * j], y = el[i + 2 + 2 * j];
+            if (y < ylo) ylo = y;
+            if (y > yhi) yhi = y;
+            if (keyed) {
+                rel[i + 1 + 2 * j] = x - ox;
+                rel[i + 2 + 2 * j] = y - oy;
+            }
+        }
+        i += 1 + 2 * k;
+    }
+    if ((long long)yhi - ylo + 4 >= SMALL_ROWS) return 0;
+    const bool straight = !b->clipping && !b->iscolor && !b->compress && !b->noink;
+    bmp_shape *slot = nullptr;
+    if (keyed) {
+        if (b->shapes.empty()) b->shapes.resize(SHAPE_SLOTS);
+        slot = &b->shapes[shape_slot(rel, (int)n, ox, oy)];
+        const bmp_shape &c = *slot;
+        if (c.ncells == (int)n && std::equal(rel, rel + n, c.cells) && ox >= c.xfrom && ox < c.xto &&
+            oy >= c.yfrom && oy < c.yto && ox + c.vx0 >= 0 && ox + c.vx1 < b->nx && oy + c.vy0 >= 0 &&
+            oy + c.vy1 < b->ny) {
+            closed_paths += c.closed;
+            for (int i = 0; i < c.nspan; i++) small_span(b, straight, oy + c.span[i][0], ox + c.span[i][1], ox + c.span[i][2]);
+            return 1;
+        }
+    }
+    small_rows rows;
+    rows.base = ylo - 2;
+    int nrows = yhi - ylo + 5;
+    rows.lo = SMALL_ROWS;
+    rows.hi = -1;
+    rows.full = false;
+    for (int r = 0; r < nrows; r++) rows.ncross[r] = rows.nspan[r] = 0;
+    // A point the general path would squeeze onto the raster, or one outside
+    // the table, sends the shape back to it.
+    const int xend = b->nx, yfrom = std::max(rows.base, 0), yend = std::min(b->ny, rows.base + nrows);
+    int vx0 = ox, vx1 = ox, vy0 = oy, vy1 = oy;
+    auto fits = [&](int x, int y) {
+        vx0 = std::min(vx0, x);
+        vx1 = std::max(vx1, x);
+        vy0 = std::min(vy0, y);
+        vy1 = std::max(vy1, y);
+        return x >= 0 && x < xend && y >= yfrom && y < yend;
+    };
+    // The least and greatest exact sums of the curve points.
+    double sxlo = HUGE_VAL, sxhi = -HUGE_VAL, sylo = HUGE_VAL, syhi = -HUGE_VAL;
+    bmp_pen pen;
+    long closed = 0;
+    auto close_subpath = [&]() {
+        if (pen.sx != pen.x1 || pen.sy != pen.y1) {
+            closed++;
+            edge_to(rows, pen, pen.x1, pen.y1, pen.sx, pen.sy);
+        }
+    };
+    int cx = 0, cy = 0, sx = 0, sy = 0;
+    for (size_t i = 0; i < n;) {
+        switch (el[i]) {
+        case BMP_EL_MOVE:
+            cx = sx = el[i + 1];
+            cy = sy = el[i + 2];
+            if (!fits(cx, cy)) return 0;
+            close_subpath();
+            pen.x1 = pen.sx = cx;
+            pen.y1 = pen.sy = cy;
+            pen.lddy = pen.sddy = -2;
+            i += 3;
+            break;
+        case BMP_EL_LINE:
+            cx = el[i + 1];
+            cy = el[i + 2];
+            if (!fits(cx, cy)) return 0;
+            edge_to(rows, pen, pen.x1, pen.y1, cx, cy);
+            i += 3;
+            break;
+        case BMP_EL_BEZIER: {
+            bmp_cubic c;
+            bmp_cubic_init(&c, cx, cy, el[i + 1], el[i + 2], el[i + 3], el[i + 4], el[i + 5], el[i + 6]);
+            if (c.steps == 0) {
+                if (!fits(c.x3, c.y3)) return 0;
+                edge_to(rows, pen, pen.x1, pen.y1, c.x3, c.y3);
+            } else {
+                for (int j = 0; j <= c.steps; j++) {
+                    float px, py;
+                    bmp_cubic_offset(&c, j, &px, &py);
+                    int x = (int)(px + c.x0), y = (int)(py + c.y0);
+                    double ex = (double)px + c.x0, ey = (double)py + c.y0;
+                    sxlo = std::min(sxlo, ex);
+                    sxhi = std::max(sxhi, ex);
+                    sylo = std::min(sylo, ey);
+                    syhi = std::max(syhi, ey);
+                    if (!fits(x, y)) return 0;
+                    edge_to(rows, pen, pen.x1, pen.y1, x, y);
+                }
+            }
+            cx = el[i + 5];
+            cy = el[i + 6];
+            i += 7;
+            break;
+        }
+        default:   // BMP_EL_CLOSE
+            if (cx != sx || cy != sy) edge_to(rows, pen, pen.x1, pen.y1, sx, sy);
+            cx = sx;
+            cy = sy;
+            i += 1;
+            break;
+        }
+    }
+    close_subpath();
+    if (rows.full) return 0;
+    closed_paths += closed;
+    // Every crossing and span lies on the raster, in order. The spans are
+    // kept with the shape when they fit its entry.
+    bmp_shape *keep = slot;
+    int nkept = 0;
+    auto span = [&](int y, int x1, int x2) {
+        small_span(b, straight, y, x1, x2);
+        if (!keep) return;
+        if (nkept == BMP_SHAPE_SPANS) {
+            keep->ncells = -1;
+            keep = nullptr;
+            return;
+        }
+        keep->span[nkept][0] = y - oy;
+        keep->span[nkept][1] = x1 - ox;
+        keep->span[nkept][2] = x2 - ox;
+        nkept++;
+    };
+    if (keep) keep->ncells = -1;
+    for (int r = rows.lo; r <= rows.hi; r++) {
+        int y = rows.base + r;
+        int *p = rows.cross[r];
+        const int *h = rows.span[r];
+        sort_small(p, rows.ncross[r]);
+        for (int i = 0; i + 1 < rows.ncross[r]; i += 2) span(y, p[i], p[i + 1]);
+        for (int i = 0; i + 1 < rows.nspan[r]; i += 2) span(y, h[i], h[i + 1]);
+    }
+    if (keep) {
+        keep->ncells = (int)n;
+        std::copy(rel, rel + n, keep->cells);
+        keep->nspan = nkept;
+        keep->closed = closed;
+        keep->vx0 = vx0 - ox;
+        keep->vx1 = vx1 - ox;
+        keep->vy0 = vy0 - oy;
+        keep->vy1 = vy1 - oy;
+        same_binade(sxlo, sxhi, ox, &keep->xfrom, &keep->xto);
+        same_binade(sylo, syhi, oy, &keep->yfrom, &keep->yto);
+    }
+    return 1;
 }
 
 // The parts of the sorted pairs 'a' that lie inside the sorted pairs 'c'.

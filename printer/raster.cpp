@@ -92,7 +92,7 @@ bitmap *bmp_open(int nx, int ny, int compress, int iscolor) {
     b->cliphi = -1;
     b->painty1 = ny;
     b->painty2 = 0;
-    b->lddy = b->sddy = -2;
+    b->pen = bmp_pen{};
     b->lwidth = 1;
     b->lstyle = 0x8000001Eu;
     b->lstyle_mask = 0x80000000u;
@@ -212,21 +212,7 @@ void bmp_paintrange(bitmap *b, int y, int x1, int x2) {
         for (int x = x1; x <= x2; x++) put_ink(b, row, x, y);
         return;
     }
-    // Monochrome: whole bytes at a time. The ink row repeats every 16 dots,
-    // so the bytes of the row alternate between two values.
-    const unsigned char *pat = b->ink_bytes[y & 15];
-    int k1 = x1 >> 3, k2 = x2 >> 3;
-    unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
-    auto put = [&](int k, unsigned char mask) {
-        row[k] = (unsigned char)((row[k] & ~mask) | (pat[k & 1] & mask));
-    };
-    if (k1 == k2) {
-        put(k1, first & last);
-        return;
-    }
-    put(k1, first);
-    for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
-    put(k2, last);
+    bmp_paint_mono(row, b->ink_bytes[y & 15], x1, x2);
 }
 
 int bmp_getpixel(bitmap *b, int x, int y) {
@@ -457,32 +443,6 @@ void bmp_line(bitmap *b, int x1, int y1, int x2, int y2) {
             b->lstyle_dotpix = 0;
         }
     }
-}
-
-void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
-    c->x0 = x0;
-    c->y0 = y0;
-    c->x3 = x3;
-    c->y3 = y3;
-    long long t = std::llabs((long long)x3 - x0) + std::llabs((long long)y3 - y0);
-    c->steps = 0;
-    if (t > 2) {
-        c->steps = t > 29 ? 20 : 10;
-        if (t < 10) c->steps = 5;
-        if (t < 5) c->steps = 3;
-    }
-    c->cx = 3.0f * ((float)x1 - x0);
-    c->bx = 3.0f * ((float)x2 - x1) - c->cx;
-    c->ax = ((float)x3 - x0) - c->cx - c->bx;
-    c->cy = 3.0f * ((float)y1 - y0);
-    c->by = 3.0f * ((float)y2 - y1) - c->cy;
-    c->ay = ((float)y3 - y0) - c->cy - c->by;
-}
-
-void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
-    float u = (float)j / c->steps;
-    *x = (int)(c->ax * u * u * u + c->bx * u * u + c->cx * u + c->x0);
-    *y = (int)(c->ay * u * u * u + c->by * u * u + c->cy * u + c->y0);
 }
 
 void bmp_bezier(bitmap *b, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {

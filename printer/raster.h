@@ -23,12 +23,36 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // Per-row lists of the fill and clip machinery. The counts are plain ints
 // and the lists grow as needed, so a row may hold any number of entries.
 struct s_run {
     std::vector<int> row;   // entries of one row
+};
+
+// The pen of the polygon being built (printer/fill.cpp).
+struct bmp_pen {
+    int x1 = 0, y1 = 0;         // last point
+    int sx = 0, sy = 0;         // start of the current subpath
+    int lddy = -2, sddy = -2;   // vertical direction of the last / first sloped edge, -2 none
+    int ssx = 0, ssy = 0;       // start point of the first sloped edge of the subpath
+};
+
+// A small filled shape's dots, kept for a later shape of the same outline
+// (printer/fill.cpp): the path with its points relative to its first point,
+// the spans it painted relative to that point, and the first points at
+// which the same path gives the same spans moved along.
+constexpr int BMP_SHAPE_CELLS = 64, BMP_SHAPE_SPANS = 64;
+struct bmp_shape {
+    int ncells = -1;                    // cells of the path, -1 an empty entry
+    int cells[BMP_SHAPE_CELLS];
+    int nspan;
+    int span[BMP_SHAPE_SPANS][3];       // row, first dot, last dot
+    long closed;                        // open subpaths it closed
+    int vx0, vx1, vy0, vy1;             // extent of its vertices
+    double xfrom, xto, yfrom, yto;      // first points x in [xfrom, xto), y in [yfrom, yto)
 };
 
 struct bitmap {
@@ -40,10 +64,7 @@ struct bitmap {
     int compress;           // 1 when rows are kept compressed
     int iscolor;            // 1: 4-bit colour pixels (PaintJet, PNG)
     int nx, ny;             // size in dots
-    int x1, y1;             // last point of the polygon being built
-    int sx, sy;             // start of the current polygon subpath
-    int lddy, sddy;         // vertical direction of the last / first sloped edge, -2 none
-    int ssx, ssy;           // start point of the first sloped edge of the subpath
+    bmp_pen pen;            // the polygon being built
     std::vector<s_run> clip;    // clip spans per row (pairs)
     int clipping;           // 1 while a clipping region is in force
     int cliplo, cliphi;     // rows that may hold clip spans
@@ -63,6 +84,7 @@ struct bitmap {
     int ink_of[4];              // the values of that last bmp_setcolor
     unsigned char *cache_row;   // row last fetched by bmp_pixel
     int cache_y;                // its number, -1 none
+    std::vector<bmp_shape> shapes;  // small shapes filled, by a hash of their path
     int debug;              // trace the drawing (-debug)
     int noclip;             // clip records are ignored (-noclip)
 };
@@ -84,6 +106,23 @@ unsigned char *bmp_row(bitmap *b, int y);
 void bmp_pixel(bitmap *b, int x, int y);
 // Pixels x1..x2 of row y with the ink (no clipping test; bounds are kept).
 void bmp_paintrange(bitmap *b, int y, int x1, int x2);
+// Dots x1..x2 (0 <= x1 <= x2) of a monochrome row with the ink row pat
+// (ink_bytes of the row), whole bytes at a time: the ink row repeats every
+// 16 dots, so the bytes of the row alternate between two values.
+inline void bmp_paint_mono(unsigned char *row, const unsigned char pat[2], int x1, int x2) {
+    int k1 = x1 >> 3, k2 = x2 >> 3;
+    unsigned char first = (unsigned char)(0xFFu << (x1 & 7)), last = (unsigned char)(0xFFu >> (7 - (x2 & 7)));
+    auto put = [&](int k, unsigned char mask) {
+        row[k] = (unsigned char)((row[k] & ~mask) | (pat[k & 1] & mask));
+    };
+    if (k1 == k2) {
+        put(k1, first & last);
+        return;
+    }
+    put(k1, first);
+    for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
+    put(k2, last);
+}
 // Value of pixel (x, y): 0/1 in monochrome (1 paper), the colour index in colour.
 int bmp_getpixel(bitmap *b, int x, int y);
 
@@ -99,9 +138,53 @@ struct bmp_cubic {
     int x0, y0, x3, y3;
     int steps;
     float ax, bx, cx, ay, by, cy;
+    const float *u;     // u of point j, (float)j / steps
 };
-void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3);
-void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y);
+
+// The parameters of the points of 3, 5, 10 and 20 steps, as the division
+// gives them.
+struct bmp_cubic_steps {
+    float u3[4], u5[6], u10[11], u20[21];
+    constexpr bmp_cubic_steps() : u3(), u5(), u10(), u20() {
+        for (int j = 0; j <= 3; j++) u3[j] = (float)j / 3;
+        for (int j = 0; j <= 5; j++) u5[j] = (float)j / 5;
+        for (int j = 0; j <= 10; j++) u10[j] = (float)j / 10;
+        for (int j = 0; j <= 20; j++) u20[j] = (float)j / 20;
+    }
+};
+inline constexpr bmp_cubic_steps bmp_cubic_u;
+inline void bmp_cubic_init(bmp_cubic *c, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+    c->x0 = x0;
+    c->y0 = y0;
+    c->x3 = x3;
+    c->y3 = y3;
+    long long t = std::llabs((long long)x3 - x0) + std::llabs((long long)y3 - y0);
+    c->steps = 0;
+    if (t > 2) {
+        c->steps = t > 29 ? 20 : 10;
+        if (t < 10) c->steps = 5;
+        if (t < 5) c->steps = 3;
+    }
+    c->u = c->steps == 3 ? bmp_cubic_u.u3 : c->steps == 5 ? bmp_cubic_u.u5 : c->steps == 10 ? bmp_cubic_u.u10 : bmp_cubic_u.u20;
+    c->cx = 3.0f * ((float)x1 - x0);
+    c->bx = 3.0f * ((float)x2 - x1) - c->cx;
+    c->ax = ((float)x3 - x0) - c->cx - c->bx;
+    c->cy = 3.0f * ((float)y1 - y0);
+    c->by = 3.0f * ((float)y2 - y1) - c->cy;
+    c->ay = ((float)y3 - y0) - c->cy - c->by;
+}
+// Point j before the start is added: the point is (int)(px + x0), (int)(py + y0).
+inline void bmp_cubic_offset(const bmp_cubic *c, int j, float *px, float *py) {
+    float u = c->u[j];
+    *px = c->ax * u * u * u + c->bx * u * u + c->cx * u;
+    *py = c->ay * u * u * u + c->by * u * u + c->cy * u;
+}
+inline void bmp_cubic_point(const bmp_cubic *c, int j, int *x, int *y) {
+    float px, py;
+    bmp_cubic_offset(c, j, &px, &py);
+    *x = (int)(px + c->x0);
+    *y = (int)(py + c->y0);
+}
 void bmp_lwidth(bitmap *b, int w);
 void bmp_lstyle(bitmap *b, uint32_t word, int dotlen);
 

@@ -24,7 +24,8 @@ static struct {
     uint32_t cur_lstyle = PC_SOLID_WORD;  // last dash word; solid until a dash record
     float cur_dashlen;          // last dash unit, cm
     bitmap *bb;                 // the raster, from the size record on
-    std::vector<int> path;      // the path buffer
+    std::vector<int> path;      // the path buffer: its room; cells 0..npath-1 in use
+    size_t npath;
     int lastx, lasty;           // last point, dots
     int startx, starty;         // start of the current subpath
     long nlines;                // line records, for the progress marks
@@ -43,6 +44,7 @@ void pix_reset(void) {
     rd.cur_dashlen = 0;
     rd.path.clear();
     rd.path.shrink_to_fit();
+    rd.npath = 0;
     rd.lastx = rd.lasty = rd.startx = rd.starty = 0;
     rd.nlines = 0;
     rd.said_nan = rd.said_early = 0;
@@ -57,6 +59,7 @@ const pix_fit *pix_get_fit(void) { return &rd.fit; }
 // A product in dots as a sound int; cell is where the reader was, for the
 // message.
 static int to_dots(double v, long cell) {
+    if (v >= -PIX_COORD_MAX && v <= PIX_COORD_MAX) return (int)v;
     if (std::isnan(v)) {
         if (!rd.said_nan) msg_printf("Non-finite coordinate in .DVI file (cell %ld), taken as 0 \n", cell);
         rd.said_nan = 1;
@@ -85,30 +88,55 @@ static void rec_xy(const pc_rec &r, int k, int *ix, int *iy) {
 // ---------------------------------------------------------------------------
 // Path buffer
 // ---------------------------------------------------------------------------
-static void path_alloc(void) {
-    size_t n = rd.path.size();
-    if (rd.path.capacity() - n > 10) return;
+[[gnu::noinline]] static void path_grow(void) {
+    size_t n = rd.npath;
     size_t cap = 2 * n + 20;
     if (cap < 300) cap = 300;
     if (dev_set().gdebug) msg_printf("=== Allocate %d %d \n", (int)cap, (int)n);
     if (dev_set().gdebug && n) msg_printf("path reallocate, copy \n");
     try {
-        rd.path.reserve(cap);
+        rd.path.resize(cap);
     } catch (const std::exception &) {
         pix_abort("Unable to allocate memory for path \n");
     }
 }
 
-static void path_put(std::initializer_list<int> cells) {
-    path_alloc();
-    for (int c : cells) rd.path.push_back(c);
+static inline void path_alloc(void) {
+    if (rd.path.size() - rd.npath <= 10) path_grow();
 }
 
-void pix_path_move(int x, int y) { path_put({1, x, y}); }
-void pix_path_line(int x, int y) { path_put({2, x, y}); }
-void pix_path_bezier(int x1, int y1, int x2, int y2, int x3, int y3) { path_put({3, x1, y1, x2, y2, x3, y3}); }
-void pix_path_closepath(void) { path_put({4}); }
-void pix_path_free(void) { rd.path.clear(); }
+// Room for k more cells of the path buffer.
+static inline int *path_room(size_t k) {
+    path_alloc();
+    int *to = rd.path.data() + rd.npath;
+    rd.npath += k;
+    return to;
+}
+
+void pix_path_move(int x, int y) {
+    int *to = path_room(3);
+    to[0] = BMP_EL_MOVE;
+    to[1] = x;
+    to[2] = y;
+}
+void pix_path_line(int x, int y) {
+    int *to = path_room(3);
+    to[0] = BMP_EL_LINE;
+    to[1] = x;
+    to[2] = y;
+}
+void pix_path_bezier(int x1, int y1, int x2, int y2, int x3, int y3) {
+    int *to = path_room(7);
+    to[0] = BMP_EL_BEZIER;
+    to[1] = x1;
+    to[2] = y1;
+    to[3] = x2;
+    to[4] = y2;
+    to[5] = x3;
+    to[6] = y3;
+}
+void pix_path_closepath(void) { *path_room(1) = BMP_EL_CLOSE; }
+void pix_path_free(void) { rd.npath = 0; }
 
 // Send the path buffer to the raster, walking it with the current point
 // and the subpath start: as strokes (edges 0), or as polygon edges for a
@@ -116,17 +144,17 @@ void pix_path_free(void) { rd.path.clear(); }
 static void path_walk(int edges) {
     bitmap *b = rd.bb;
     bmp_newpath(b);
-    const std::vector<int> &p = rd.path;
+    const int *p = rd.path.data();
     int cx = 0, cy = 0, sx = 0, sy = 0;
-    for (size_t i = 0; i < p.size();) {
+    for (size_t i = 0; i < rd.npath;) {
         switch (p[i]) {
-        case 1:
+        case BMP_EL_MOVE:
             cx = sx = p[i + 1];
             cy = sy = p[i + 2];
             if (edges) bmp_pmove(b, cx, cy);
             i += 3;
             break;
-        case 2:
+        case BMP_EL_LINE:
             if (edges) {
                 if (dev_set().gdebug) msg_printf("pline %d %d \n", p[i + 1], p[i + 2]);
                 bmp_pline(b, p[i + 1], p[i + 2]);
@@ -137,7 +165,7 @@ static void path_walk(int edges) {
             cy = p[i + 2];
             i += 3;
             break;
-        case 3:
+        case BMP_EL_BEZIER:
             if (edges) {
                 if (dev_set().gdebug)
                     msg_printf("pbezier %d %d   %d %d   %d %d\n", p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
@@ -150,7 +178,7 @@ static void path_walk(int edges) {
             cy = p[i + 6];
             i += 7;
             break;
-        case 4:
+        case BMP_EL_CLOSE:
             if (edges && dev_set().gdebug) msg_printf("pclosepath %d %d \n", sx, sy);
             if (cx != sx || cy != sy) {
                 if (edges) bmp_pline(b, sx, sy);
@@ -174,13 +202,14 @@ void pix_path_stroke(void) { path_walk(0); }
 // (after a direct line, say) it begins with a move there, so the segment is
 // not drawn from the page origin.
 static void path_start_at_last(void) {
-    if (!rd.path.empty()) return;
+    if (rd.npath) return;
     pix_path_move(rd.lastx, rd.lasty);
     rd.startx = rd.lastx;
     rd.starty = rd.lasty;
 }
 
 void pix_path_fill(void) {
+    if (!dev_set().gdebug && bmp_fill_small(rd.bb, rd.path.data(), rd.npath)) return;
     path_walk(1);
     bmp_fill(rd.bb);
 }
@@ -273,7 +302,7 @@ static void on_null(const pc_rec &) {
 static void on_move(const pc_rec &r) {
     int x, y;
     rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) msg_printf("#move (%d) %d %d  \n", (int)rd.path.size(), x, y);
+    if (dev_set().gdebug) msg_printf("#move (%d) %d %d  \n", (int)rd.npath, x, y);
     pix_path_move(x, y);
     rd.lastx = rd.startx = x;
     rd.lasty = rd.starty = y;
@@ -282,7 +311,7 @@ static void on_move(const pc_rec &r) {
 static void on_line(const pc_rec &r) {
     int x, y;
     rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) msg_printf("#line (%d) %d %d  \n", (int)rd.path.size(), x, y);
+    if (dev_set().gdebug) msg_printf("#line (%d) %d %d  \n", (int)rd.npath, x, y);
     line_mark();
     path_start_at_last();
     pix_path_line(x, y);
@@ -293,7 +322,7 @@ static void on_line(const pc_rec &r) {
 static void on_bezier(const pc_rec &r) {
     int ix[3], iy[3];
     for (int k = 0; k < 3; k++) rec_xy(r, k, &ix[k], &iy[k]);
-    if (dev_set().gdebug) msg_printf("#bezier (%d)\n", (int)rd.path.size());
+    if (dev_set().gdebug) msg_printf("#bezier (%d)\n", (int)rd.npath);
     path_start_at_last();
     pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
     rd.lastx = ix[2];

@@ -2,6 +2,7 @@
 #include "printer/walk.h"
 #include "base/msgout.h"
 
+#include <bit>
 #include <cmath>
 
 #include <cstring>
@@ -37,6 +38,28 @@ static inline int32_t cell(pc_walk *w) {
     return cell_refill(w);
 }
 
+// Each code's operand cells: how many, and which of them are integers.
+namespace {
+struct op_shape {
+    int n;
+    unsigned ints;
+};
+struct op_shapes {
+    op_shape s[PC_LAST + 1] = {};
+    constexpr op_shapes() {
+        for (int c = 0; c <= PC_LAST; c++) {
+            const char *o = pc_records[c].ops;
+            for (int k = 0; o && o[k]; k++) {
+                if (o[k] != 'f') s[c].ints |= 1u << k;
+                s[c].n = k + 1;
+            }
+        }
+    }
+    constexpr const op_shape &operator[](int c) const { return s[c]; }
+};
+constexpr op_shapes shapes;
+}  // namespace
+
 void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
     w->stop = 0;
     while (!w->file_end && !w->stop) {
@@ -66,15 +89,33 @@ void pc_walk_run(pc_walk *w, const pc_walk_table &t) {
         r.code = code;
         r.first_cell = first;
         r.nread = 0;
+        std::memset(r.f, 0, sizeof r.f);
+        std::memset(r.iv, 0, sizeof r.iv);
         int nf = 0, ni = 0;
-        for (const char *o = info->ops; *o; o++) {
-            uint32_t u = (uint32_t)cell(w);
-            if (!w->file_end) r.nread++;
-            if (*o == 'f') std::memcpy(&r.f[nf++], &u, 4);
-            else r.iv[ni++] = (int32_t)u;
+        const op_shape &sh = shapes[code];
+        if (w->in.len - w->in.at >= 4u * sh.n) {
+            // The whole record is in the block: its cells straight from there.
+            const unsigned char *p = w->in.buf + w->in.at;
+            w->in.at += 4u * sh.n;
+            w->cells += sh.n;
+            r.nread = sh.n;
+            if (sh.ints == 0 && std::endian::native == std::endian::little) {
+                for (int k = 0; k < sh.n; k++) std::memcpy(&r.f[k], p + 4 * k, 4);
+            } else {
+                for (int k = 0; k < sh.n; k++, p += 4) {
+                    uint32_t u = (uint32_t)pc_get_int(p);
+                    if (sh.ints & (1u << k)) r.iv[ni++] = (int32_t)u;
+                    else std::memcpy(&r.f[nf++], &u, 4);
+                }
+            }
+        } else {
+            for (const char *o = info->ops; *o; o++) {
+                uint32_t u = (uint32_t)cell(w);
+                if (!w->file_end) r.nread++;
+                if (*o == 'f') std::memcpy(&r.f[nf++], &u, 4);
+                else r.iv[ni++] = (int32_t)u;
+            }
         }
-        for (; nf < 6; nf++) r.f[nf] = 0;
-        for (; ni < 4; ni++) r.iv[ni] = 0;
         if (w->file_end) {
             if (t.cut) t.cut(r);
             msg_printf("The .DVI file ends inside a record (code %d), it is not drawn \n", code);
