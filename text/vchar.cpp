@@ -31,10 +31,11 @@ static struct {
 } vc;
 
 // The outline of the last character drawn from the cache, made for one
-// height: drawn again while the same program at the same height comes back
-// (a run of markers), so its program is decoded and scaled once.
+// height: drawn again while the same character at the same height comes back
+// and no program in the cache was replaced since (a run of markers), so its
+// program is decoded and scaled once.
 static struct {
-    const unsigned char *prog = nullptr;   // the cached program it was made from
+    int font = 0, ch = -1;                 // the character it was made from
     unsigned gen = 0;                      // vc.gen at the time
     double scale = 0;                      // drawing units per font unit
     std::vector<double> steps;             // the outline (graphics/marker.h)
@@ -294,10 +295,11 @@ void my_char(int f, int c) {
     get_char_pcode(f, c, &prog);
     if (!prog) return;
     double s = glyph_scale();
-    if (prog != last_outline.prog || vc.gen != last_outline.gen ||
+    if (f != last_outline.font || c != last_outline.ch || vc.gen != last_outline.gen ||
         std::memcmp(&s, &last_outline.scale, sizeof s) != 0 || last_outline.steps.empty()) {
         glyph_outline(prog, s, &last_outline.steps);
-        last_outline.prog = prog;
+        last_outline.font = f;
+        last_outline.ch = c;
         last_outline.gen = vc.gen;
         last_outline.scale = s;
     }
