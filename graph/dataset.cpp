@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,27 @@ static struct {
     long ntmp_alloc;                     // entries allocated
 } st;
 
+// A data file read in large blocks. Lines are taken from the block in
+// pieces of at most DR_PIECE bytes each ending at a line end, and a piece
+// is kept up to a zero byte in it: the pieces and the lines they make are
+// those of reading the file with fgets into a 16 KB buffer.
+enum : size_t { DR_PIECE = (1u << 14) - 1, DR_BLOCK = 1u << 18 };
+
+struct data_reader {
+    FILE *f = nullptr;
+    std::vector<char> buf;
+    size_t at = 0, len = 0;   // next byte, bytes held
+    bool eof = false;
+};
+
+// One field of a data line: its text, and whether it was quoted (CSV text)
+// or blank (CSV: a missing value).
+struct data_field {
+    const char *s;
+    int len;
+    int quoted, blank;
+};
+
 // Big-file reader: one file at a time.
 static struct {
     FILE *fptr;
@@ -61,6 +83,8 @@ static struct {
     long lineno;            // lines read
     int seen_values;        // a line with values was read (a header can only come first)
     int polls;              // points since the abort key was last tested
+    data_reader rd;         // the file's blocks
+    std::vector<data_field> fs;   // the fields of the line
 } bg;
 
 void alloc_temp(long n) {
@@ -104,9 +128,14 @@ static inline int store_miss(long k) {
 
 enum { VAL_OK = 0, VAL_MISSING = 1, VAL_NOTNUM = 2, VAL_NONFINITE = 3 };
 
-static inline int is_sep(char c) {
-    return c == ' ' || c == ',' || c == '=' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+static constexpr struct sep_table {
+    bool t[256] = {};
+    constexpr sep_table() {
+        for (unsigned char c : {' ', ',', '=', '\t', '\n', '\f', '\r'}) t[c] = true;
+    }
+} seps;
+
+static inline int is_sep(char c) { return seps.t[(unsigned char)c]; }
 
 // Next value of a data line from *p: its text in [*s, *s + *len). Answers 0
 // at the end of the line (or at a comment).
@@ -123,6 +152,30 @@ static inline int next_field(const char **p, const char **s, int *len) {
     *len = (int)(q - start);
     *p = q;
     return 1;
+}
+
+static inline int is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// [s, e) when it is digits with at most one point among them (at least one
+// digit), no more than 2^53 as a whole number and at most 22 digits after
+// the point: *x is then that whole number divided by the power of ten, both
+// exact, so the one rounding of the division gives the nearest double, as
+// from_chars does.
+static inline bool plain_decimal(const char *s, const char *e, double *x) {
+    static const double p10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t m = 0;
+    int nd = 0, frac = 0;
+    const char *r = s;
+    while (r < e && is_digit(*r) && nd < 19) m = m * 10 + (uint64_t)(*r++ - '0'), nd++;
+    if (r < e && *r == '.') {
+        r++;
+        while (r < e && is_digit(*r) && nd < 19) m = m * 10 + (uint64_t)(*r++ - '0'), nd++, frac++;
+    }
+    if (r != e || nd == 0 || m > (1ull << 53) || frac > 22) return false;
+    *x = frac ? (double)m / p10[frac] : (double)m;
+    return true;
 }
 
 static int word_is(const char *s, int len, const char *w) {
@@ -142,6 +195,26 @@ static int conv_value(const char *s, int len, double *v) {
     const char *e = s + len, *q = s;
     if (q < e && (*q == '+' || *q == '-')) q++;
     const char *num = q;
+    double x = 0;
+    // The common case, a number starting with a digit (or a point and a
+    // digit): from_chars finds the same end as the scan below.
+    if (q < e && (is_digit(*q) || (*q == '.' && q + 1 < e && is_digit(q[1])))) {
+        if (plain_decimal(num, e, &x)) {
+            if (s[0] == '-') x = -x;
+            *v = x;
+            return VAL_OK;
+        }
+        auto res = std::from_chars(num, e, x);
+        q = res.ptr;
+        if (res.ec == std::errc::result_out_of_range) {
+            std::string t(num, q);
+            x = std::strtod(t.c_str(), nullptr);
+        }
+        if (s[0] == '-') x = -x;
+        if (!std::isfinite(x)) return VAL_NONFINITE;
+        *v = x;
+        return q == e ? VAL_OK : VAL_NOTNUM;
+    }
     int digits = 0;
     while (q < e && std::isdigit((unsigned char)*q)) q++, digits++;
     if (q < e && *q == '.') {
@@ -163,7 +236,6 @@ static int conv_value(const char *s, int len, double *v) {
             q = r;
         }
     }
-    double x = 0;
     auto res = std::from_chars(num, q, x);
     if (res.ec == std::errc::result_out_of_range) {
         std::string t(num, q);
@@ -206,32 +278,52 @@ enum : size_t { DATA_MAXLINE = 1u << 20, DATA_MAXVALUES = 1000000 };
     qov_abort(msg);
 }
 
+static void dr_start(data_reader *r, FILE *f) {
+    r->f = f;
+    r->buf.resize(DR_BLOCK);
+    r->at = r->len = 0;
+    r->eof = false;
+}
+
+// At least a whole piece held, unless the file ends first.
+static void dr_fill(data_reader *r) {
+    if (r->eof || r->len - r->at >= DR_PIECE) return;
+    std::memmove(r->buf.data(), r->buf.data() + r->at, r->len - r->at);
+    r->len -= r->at;
+    r->at = 0;
+    while (r->len < r->buf.size() && !r->eof) {
+        size_t got = std::fread(r->buf.data() + r->len, 1, r->buf.size() - r->len, r->f);
+        if (got == 0) r->eof = true;
+        r->len += got;
+    }
+}
+
 // Read line number lineno of a data file into *out (its line end kept);
 // 0 at the end of the file. A byte-order mark before the first line is
 // skipped; a line longer than 1 MB ends the run.
-static int read_line(FILE *f, std::string *out, const std::string &file, long lineno) {
+static int read_line(data_reader *r, std::string *out, const std::string &file, long lineno) {
     out->clear();
-    char buf[1 << 14];
     int any = 0;
-    while (std::fgets(buf, sizeof buf, f)) {
+    for (;;) {
+        dr_fill(r);
+        size_t avail = r->len - r->at;
+        if (avail == 0) break;
         any = 1;
-        size_t n = std::strlen(buf);
-        out->append(buf, n);
-        int end = n > 0 && buf[n - 1] == '\n';
+        const char *p = r->buf.data() + r->at;
+        size_t lim = avail < DR_PIECE ? avail : DR_PIECE;
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', lim));
+        size_t piece = nl ? (size_t)(nl - p) + 1 : lim;
+        r->at += piece;
+        const char *zero = static_cast<const char *>(std::memchr(p, 0, piece));
+        size_t n = zero ? (size_t)(zero - p) : piece;
+        out->append(p, n);
+        int end = n > 0 && p[n - 1] == '\n';
         if (out->size() - (size_t)end > DATA_MAXLINE) refuse_line("longer than 1 MB", file, lineno);
         if (end) break;
     }
     if (lineno == 1 && out->compare(0, 3, "\xEF\xBB\xBF") == 0) out->erase(0, 3);
     return any;
 }
-
-// One field of a data line: its text, and whether it was quoted (CSV text)
-// or blank (CSV: a missing value).
-struct data_field {
-    const char *s;
-    int len;
-    int quoted, blank;
-};
 
 // The fields of a plain data line (up to its end or a comment).
 static void plain_fields(const char *line, std::vector<data_field> *out) {
@@ -575,8 +667,8 @@ void graph_data(char **tk, int ntk, const char *src) {
     std::string shown;
     FILE *f = open_data(fname, &shown);
     if (!f) return;
-    static char iobuf[1 << 16];
-    std::setvbuf(f, iobuf, _IOFBF, sizeof iobuf);
+    static data_reader rd;
+    dr_start(&rd, f);
 
     st.ntmp = 0;
     value_notes vn{shown.c_str(), 0, 0};
@@ -588,7 +680,7 @@ void graph_data(char **tk, int ntk, const char *src) {
     std::vector<std::string> names;   // header words, column by column
     std::string line, text;
     std::vector<data_field> fs;
-    while (read_line(f, &line, shown, ++lineno)) {
+    while (read_line(&rd, &line, shown, ++lineno)) {
         if (csv) {
             if (!csv_fields(line, &fs, &text))
                 gprint("Unterminated quote in {%s} line %ld, read to the end of the line \n",
@@ -625,6 +717,7 @@ void graph_data(char **tk, int ntk, const char *src) {
         if ((lineno & 0x3fff) == 0 && abort_key()) break;
     }
     std::fclose(f);
+    rd.f = nullptr;
 
     if (allv) {
         if (!graph_need_dataset(allv_d) && allv_d != 0) return;
@@ -708,6 +801,7 @@ void graph_data(char **tk, int ntk, const char *src) {
 void big_close(void) {
     if (bg.fptr) std::fclose(bg.fptr);
     bg.fptr = nullptr;
+    bg.rd = data_reader{};
     bg.line.clear();
     bg.line.shrink_to_fit();
     bg.bigee.clear();
@@ -759,8 +853,7 @@ int big_open(const char *arg) {
     bg.lineno = 0;
     bg.seen_values = 0;
     if (!bg.fptr) return 0;
-    static char iobuf[1 << 16];
-    std::setvbuf(bg.fptr, iobuf, _IOFBF, sizeof iobuf);
+    dr_start(&bg.rd, bg.fptr);
     return 1;
 }
 
@@ -768,8 +861,8 @@ int big_open(const char *arg) {
 // first line of words only); comment lines and empty lines are passed over.
 static int big_readline(void) {
     if (!bg.fptr) return 0;
-    std::vector<data_field> fs;
-    while (read_line(bg.fptr, &bg.line, bg.name, ++bg.lineno)) {
+    std::vector<data_field> &fs = bg.fs;
+    while (read_line(&bg.rd, &bg.line, bg.name, ++bg.lineno)) {
         if (bg.line[0] == '"') continue;
         plain_fields(bg.line.c_str(), &fs);
         if (fs.size() > DATA_MAXVALUES) refuse_line("of more than 10^6 values", bg.name, bg.lineno);

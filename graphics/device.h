@@ -61,6 +61,11 @@ void d_circle_fill(double r);
 void d_arc(double r, double t1, double t2, double cx, double cy);
 void d_narc(double r, double t1, double t2, double cx, double cy);
 void d_arcto(double x1, double y1, double x2, double y2, double r);
+// The steps of a character outline (graphics/marker.h) inside the path that
+// g_outline opened (was_path: the caller's own path, which is not filled),
+// from the origin (ox, oy): the same records and state as moving, drawing
+// and closing through the core one step at a time.
+void d_outline(const double *steps, double ox, double oy, int was_path);
 
 // --- attributes ---
 void d_set_color(colortyp c);

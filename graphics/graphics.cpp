@@ -582,6 +582,10 @@ void g_dotjust(double *x, double *y, double left, double right, double top, doub
 // ---------------------------------------------------------------------------
 void g_bezier(double x1, double y1, double x2, double y2, double x3, double y3) {
     d_bezier(x1, y1, x2, y2, x3, y3);
+    g_curve_drawn(x3, y3);
+}
+
+void g_curve_drawn(double x3, double y3) {
     if (!g.xinline) {
         g.xinline = 1;
         g_set_bounds(g.curx, g.cury);

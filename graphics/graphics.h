@@ -92,6 +92,10 @@ void g_get_xy(double *x, double *y);
 void g_set_path(int mode);
 int g_get_path();
 int g_line_run_open();                                        // 1 while a run of connected lines is open
+// The state after a curve to (x3, y3) whose records the caller wrote itself
+// (the outline drawer): the run is open, the current point and the bounds
+// moved, as g_bezier leaves them.
+void g_curve_drawn(double x3, double y3);
 void g_newpath();
 void g_fill();
 void g_stroke();

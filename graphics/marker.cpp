@@ -6,6 +6,7 @@
 
 #include "base/hooks.h"
 #include "console/console.h"
+#include "graphics/device.h"
 #include "graphics/graphics.h"
 #include "interp/vars.h"
 
@@ -173,6 +174,27 @@ void g_marker2(int n, double size, double value) {
         return;
     }
     gprint("Invalid marker number %d \n", n);
+}
+
+void g_outline(const double *steps) {
+    int was_path = g_get_path();
+    colortyp color = g_get_color();
+    double lwidth = g_get_line_width();
+    int join = g_get_line_join();
+    g_set_fill(color);
+    if (font_lwidth() >= 0) g_set_line_width(font_lwidth());
+    g_set_line_join(1);
+    double ox, oy;
+    g_get_xy(&ox, &oy);
+    if (!was_path) {
+        g_set_path(1);
+        g_newpath();
+    }
+    d_outline(steps, ox, oy, was_path);
+    if (!was_path) g_set_path(0);
+    g_set_line_join(join);
+    g_set_line_width(lwidth);
+    g_set_color(color);
 }
 
 void g_postscript(const char *, double width, double height) {

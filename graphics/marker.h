@@ -36,6 +36,22 @@ void g_marker_def(const char *name, const char *sub_name);
 void g_marker(int n, double size);
 // Draw marker n with a data value (handed to subroutine markers).
 void g_marker2(int n, double size, double value);
+// The outline of a character, made once for a height and drawn at any
+// point: steps of doubles, each a code and its operands, the offsets already
+// in drawing units (font units times height / 1000):
+//   GO_MOVE dx dy     move to the origin + (dx, dy)
+//   GO_LINE dx dy     line on by (dx, dy)
+//   GO_BEZIER 6 x d   curve: each control point offset from the one before
+//   GO_CLOSE, GO_FILL (inside a path: nothing), GO_STROKE, GO_WHITE (fill
+//   white), GO_LWIDTH w, GO_BAD code (reported, the outline ends), GO_END.
+enum : int {
+    GO_END = 0, GO_MOVE = 1, GO_LINE = 2, GO_BEZIER = 3, GO_CLOSE = 4, GO_FILL = 5,
+    GO_STROKE = 6, GO_WHITE = 7, GO_LWIDTH = 8, GO_BAD = 9
+};
+// Draw an outline at the current point as a character: filled in the line
+// colour, round joins, the font line width if one is set; the attributes
+// and (outside a path) the path mode are restored afterwards.
+void g_outline(const double *steps);
 // EPS inclusion: the path-code device shows the outline of the picture's
 // place, a box from the current point to (x + width, y + height).
 void g_postscript(const char *file_name, double width, double height);

@@ -18,15 +18,20 @@
 #include "base/hooks.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
+#include "graphics/marker.h"
 #include "base/options.h"
 #include "platform/outfile.h"
 
-// More cells than this held makes the next record write them out first; the
-// longest record (a Bézier) has 7 cells, so the buffer never holds more than
-// PW_FLUSH_AT + 7.
+// Records are put into a block of about 1 MB, handed to the file when it is
+// full. Within it they are counted out in runs: more than PW_FLUSH_AT cells
+// waiting makes the next record close the run first (a new path does too),
+// and the size limit is applied run by run, so a picture stopped by it keeps
+// whole runs. The longest record (a Bézier) has 7 cells, so no more than
+// PW_FLUSH_AT + 7 cells wait past the last run.
 static constexpr int PW_FLUSH_AT = 100;
-static constexpr int PW_CAP = 128;
-static_assert(PW_FLUSH_AT + 7 <= PW_CAP, "record buffer too small for the flush rule");
+static constexpr int PW_BLOCK = 1 << 18;          // cells: a block of 1 MB
+static constexpr int PW_CAP = PW_BLOCK + 128;
+static_assert(PW_FLUSH_AT + 7 <= PW_CAP - PW_BLOCK, "record block too small for the flush rule");
 
 // Coordinates beyond this many centimetres (or not numbers) are reported and
 // replaced: no printer page is that large and the reader must be able to
@@ -35,8 +40,9 @@ static constexpr double PW_LIMIT = 1.0e6;
 // Coordinate messages shown per picture before the rest are only counted.
 static constexpr int PW_MAX_MESSAGES = 10;
 
-// Stream buffer of out.dvi.
-static constexpr size_t PW_STREAM_BUF = 1 << 20;
+// Stream buffer of out.dvi: the records come in blocks of their own, which
+// the stream passes on without a copy.
+static constexpr size_t PW_STREAM_BUF = 1 << 12;
 // Largest out.dvi unless raised (/MAXDVI): an endless drawing loop would
 // otherwise fill the disk.
 static constexpr long long PW_DEFAULT_LIMIT = 2LL << 30;
@@ -49,11 +55,12 @@ static const char *const defline[10] = {"", "", "12", "41", "14", "92", "1282", 
 // The writer's state.
 static struct {
     of_file of;                      // out.dvi being written; of.f is null while closed
-    long long written = 0;           // bytes handed to the stream
+    long long written = 0;           // bytes in closed runs (in the block or the file)
     long long limit = PW_DEFAULT_LIMIT;
     int outcome = DVI_NONE;          // what became of out.dvi in this run
-    unsigned char path[PW_CAP * 4];  // record buffer, cells as stored in the file
-    int npath = 0;                   // cells held
+    unsigned char path[PW_CAP * 4];  // record block, cells as stored in the file
+    int npath = 0;                   // cells in the block
+    int mark = 0;                    // of these, cells in closed runs
     colortyp d_curcolor{G_BLACK};    // current line colour
     colortyp d_curfill{G_BLACK};     // current fill colour
     int safnt = 0;                   // stand-by vector font, 0 until first needed
@@ -73,8 +80,15 @@ static struct {
                   err ? of_strerror(err) : "write error");
     pw.outcome = of_direct(&pw.of) ? DVI_PARTIAL : DVI_LOST;
     of_discard(&pw.of);
-    pw.npath = 0;
+    pw.npath = pw.mark = 0;
     qov_abort(pw.abortmsg);
+}
+
+// Hand the first n cells of the block to the file and empty the block.
+static void block_out(int n) {
+    size_t k = static_cast<size_t>(n);
+    if (k > 0 && std::fwrite(pw.path, 4, k, pw.of.f) != k) pw_write_failed(errno);
+    pw.npath = pw.mark = 0;
 }
 
 // A size in bytes as the user would write it.
@@ -90,7 +104,7 @@ static void size_text(long long n, char *buf, size_t size) {
 [[noreturn]] static void pw_too_large() {
     char lim[40];
     size_text(pw.limit, lim, sizeof lim);
-    pw.npath = 0;
+    block_out(pw.mark);   // the closed runs, within the limit
     std::snprintf(pw.abortmsg, sizeof pw.abortmsg,
                   "Picture larger than %s, stopped (a larger limit: dviqov /MAXDVI=SIZE) \n", lim);
     qov_abort(pw.abortmsg);
@@ -110,16 +124,18 @@ void d_new_run() {
 void d_abort(int keep) {
     if (!pw.of.f) return;
     if (keep) {
-        size_t n = static_cast<size_t>(pw.npath);
+        size_t closed = static_cast<size_t>(pw.mark);
+        bool ok = closed == 0 || std::fwrite(pw.path, 4, closed, pw.of.f) == closed;
+        size_t n = static_cast<size_t>(pw.npath - pw.mark);
         bool room = pw.written + (long long)n * 4 <= pw.limit;
-        bool ok = !room || n == 0 || std::fwrite(pw.path, 4, n, pw.of.f) == n;
-        pw.npath = 0;
+        ok = ok && (!room || n == 0 || std::fwrite(pw.path + 4 * closed, 4, n, pw.of.f) == n);
+        pw.npath = pw.mark = 0;
         if (ok && of_commit(&pw.of) == 0) {
             pw.outcome = DVI_PARTIAL;
             return;
         }
     }
-    pw.npath = 0;
+    pw.npath = pw.mark = 0;
     pw.outcome = of_direct(&pw.of) ? DVI_PARTIAL : DVI_LOST;
     of_discard(&pw.of);
 }
@@ -170,76 +186,83 @@ void dxy(double x, double y, float *dx, float *dy) {
     *dy = pw_narrow(uy, "Coordinate");
 }
 
+// dxy with the unit matrix known (unit set) and values in range taken at once.
+static inline float narrow_fast(double v) {
+    return v >= -PW_LIMIT && v <= PW_LIMIT ? static_cast<float>(v) : pw_narrow(v, "Coordinate");
+}
+static inline void dxy_fast(bool unit, double x, double y, float *dx, float *dy) {
+    double ux = x, uy = y;
+    if (!unit) g_dev(x, y, &ux, &uy);
+    *dx = narrow_fast(ux);
+    *dy = narrow_fast(uy);
+}
+
 // ---------------------------------------------------------------------------
 // Record buffer
 // ---------------------------------------------------------------------------
 void path_alloc() {
-    if (pw.npath > PW_FLUSH_AT) path_flush();
+    if (pw.npath - pw.mark > PW_FLUSH_AT) path_flush();
 }
 
+// Close the run of waiting cells (the size limit is checked here); a full
+// block goes to the file.
 void path_flush() {
-    if (pw.npath > 0 && pw.of.f) {
-        size_t n = static_cast<size_t>(pw.npath);
-        if (pw.written + (long long)n * 4 > pw.limit) pw_too_large();
-        if (std::fwrite(pw.path, 4, n, pw.of.f) != n) pw_write_failed(errno);
-        pw.written += (long long)n * 4;
+    if (pw.npath > pw.mark && pw.of.f) {
+        long long n = pw.npath - pw.mark;
+        if (pw.written + n * 4 > pw.limit) pw_too_large();
+        pw.written += n * 4;
+        pw.mark = pw.npath;
+        if (pw.npath >= PW_BLOCK) block_out(pw.npath);
     }
-    pw.npath = 0;
+    if (!pw.of.f) pw.npath = pw.mark = 0;
 }
 
-void path_free() { pw.npath = 0; }
+void path_free() { pw.npath = pw.mark; }
 
-int path_cells_held() { return pw.npath; }
+int path_cells_held() { return pw.npath - pw.mark; }
 
-static void cell_int(int32_t v) {
-    pc_put_int(&pw.path[4 * pw.npath], v);
-    pw.npath++;
-}
-
-static void cell_float(float f) {
-    pc_put_float(&pw.path[4 * pw.npath], f);
-    pw.npath++;
-}
-
-// Start a record: room first. Nothing is kept while no file is open, so no
-// record can come before the size record of a picture.
-static bool rec(int32_t code) {
-    if (!pw.of.f) return false;
-    path_alloc();
-    cell_int(code);
+// Start a record of n cells, its code the first; nothing is kept while no
+// file is open, so no record can come before the size record of a picture.
+// Answers where its other cells go, or null.
+static inline unsigned char *rec(int32_t code, int n) {
+    if (!pw.of.f) return nullptr;
+    if (pw.npath - pw.mark > PW_FLUSH_AT) path_flush();
+    unsigned char *p = &pw.path[4 * pw.npath];
+    pw.npath += n;
     pw.last_code = code;
-    return true;
+    pc_put_int(p, code);
+    return p + 4;
 }
 
 void path_move(float x, float y) {
-    if (rec(PC_MOVE)) { cell_float(x); cell_float(y); }
+    if (unsigned char *p = rec(PC_MOVE, 3)) { pc_put_float(p, x); pc_put_float(p + 4, y); }
 }
 void path_line(float x, float y) {
-    if (rec(PC_LINE)) { cell_float(x); cell_float(y); }
+    if (unsigned char *p = rec(PC_LINE, 3)) { pc_put_float(p, x); pc_put_float(p + 4, y); }
 }
 void path_bezier(float x1, float y1, float x2, float y2, float x3, float y3) {
-    if (rec(PC_BEZIER)) {
-        cell_float(x1); cell_float(y1);
-        cell_float(x2); cell_float(y2);
-        cell_float(x3); cell_float(y3);
+    if (unsigned char *p = rec(PC_BEZIER, 7)) {
+        pc_put_float(p, x1); pc_put_float(p + 4, y1);
+        pc_put_float(p + 8, x2); pc_put_float(p + 12, y2);
+        pc_put_float(p + 16, x3); pc_put_float(p + 20, y3);
     }
 }
-void path_closepath() { rec(PC_CLOSEPATH); }
+void path_closepath() { rec(PC_CLOSEPATH, 1); }
 void path_dline(float x, float y) {
-    if (rec(PC_DLINE)) { cell_float(x); cell_float(y); }
+    if (unsigned char *p = rec(PC_DLINE, 3)) { pc_put_float(p, x); pc_put_float(p + 4, y); }
 }
 void path_lwidth(float w) {
-    if (rec(PC_LWIDTH)) cell_float(w);
+    if (unsigned char *p = rec(PC_LWIDTH, 2)) pc_put_float(p, w);
 }
 void path_lstyle(uint32_t word) {
-    if (rec(PC_LSTYLE)) cell_int(static_cast<int32_t>(word));
+    if (unsigned char *p = rec(PC_LSTYLE, 2)) pc_put_int(p, static_cast<int32_t>(word));
 }
 void path_size(float w, float h) {
-    if (rec(PC_SIZE)) { cell_float(w); cell_float(h); }
+    if (unsigned char *p = rec(PC_SIZE, 3)) { pc_put_float(p, w); pc_put_float(p + 4, h); }
 }
-void path_stroke() { rec(PC_STROKE); }
-void path_fill() { rec(PC_FILL); }
-void path_newpath() { rec(PC_NEWPATH); }
+void path_stroke() { rec(PC_STROKE, 1); }
+void path_fill() { rec(PC_FILL, 1); }
+void path_newpath() { rec(PC_NEWPATH, 1); }
 // A colour record that would set the colour in force is left out, except
 // right after a direct line: readers that join direct lines into one line
 // take any other record as its end.
@@ -247,15 +270,15 @@ void path_setcolor(int r, int gr, int b, int kind) {
     if (pw.color_set && pw.last_code != PC_DLINE && pw.color_was[0] == r && pw.color_was[1] == gr &&
         pw.color_was[2] == b && pw.color_was[3] == kind)
         return;
-    if (rec(PC_SETCOLOR)) {
-        cell_int(r); cell_int(gr); cell_int(b); cell_int(kind);
+    if (unsigned char *p = rec(PC_SETCOLOR, 5)) {
+        pc_put_int(p, r); pc_put_int(p + 4, gr); pc_put_int(p + 8, b); pc_put_int(p + 12, kind);
         pw.color_set = 1;
         pw.color_was[0] = r; pw.color_was[1] = gr; pw.color_was[2] = b; pw.color_was[3] = kind;
     }
 }
-void path_int(int code) { rec(code); }
+void path_int(int code) { rec(code, 1); }
 void path_dashlen(float d) {
-    if (rec(PC_DASHLEN)) cell_float(d);
+    if (unsigned char *p = rec(PC_DASHLEN, 2)) pc_put_float(p, d);
 }
 
 // The user box (x1, y1)-(x2, y2) as one closed subpath through its four
@@ -288,7 +311,7 @@ void d_open(double width, double height) {
     }
     pw.outcome = DVI_OPEN;
     pw.written = 0;
-    pw.npath = 0;
+    pw.npath = pw.mark = 0;
     pw.nbad = 0;
     pw.color_set = 0;
     pw.last_code = 0;
@@ -303,6 +326,7 @@ void d_close() {
     g_flush();
     path_flush();
     path_free();
+    block_out(pw.npath);
     int err = of_commit(&pw.of);
     if (err) pw_write_failed(err);
     pw.outcome = DVI_WRITTEN;
@@ -374,6 +398,82 @@ void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3) 
     dxy(x3, y3, &e, &f);
     path_bezier(a, b, c, d, e, f);
     if (!g_get_path()) path_stroke();
+}
+
+void d_outline(const double *st, double ox, double oy, int was_path) {
+    bool unit = g_is_unit() != 0;
+    double px = ox, py = oy;
+    for (;;) {
+        switch (static_cast<int>(st[0])) {
+        case GO_MOVE:
+            px = ox + st[1];
+            py = oy + st[2];
+            st += 3;
+            g_move(px, py);
+            break;
+        case GO_LINE:
+            px += st[1];
+            py += st[2];
+            st += 3;
+            g_line(px, py);
+            break;
+        case GO_BEZIER: {
+            // g_bezier inside a path, its records written here at once.
+            double x1 = px + st[1];
+            double y1 = py + st[2];
+            double x2 = x1 + st[3];
+            double y2 = y1 + st[4];
+            double x3 = x2 + st[5];
+            double y3 = y2 + st[6];
+            st += 7;
+            if (!g_line_run_open()) {
+                double cx, cy;
+                float mx, my;
+                g_get_xy(&cx, &cy);
+                dxy_fast(unit, cx, cy, &mx, &my);
+                path_move(mx, my);
+            }
+            float a, b, c, d, e, f;
+            dxy_fast(unit, x1, y1, &a, &b);
+            dxy_fast(unit, x2, y2, &c, &d);
+            dxy_fast(unit, x3, y3, &e, &f);
+            path_bezier(a, b, c, d, e, f);
+            g_curve_drawn(x3, y3);
+            px = x3;
+            py = y3;
+            break;
+        }
+        case GO_CLOSE:
+            g_closepath();
+            st += 1;
+            break;
+        case GO_FILL:
+            if (!was_path) g_fill();
+            st += 1;
+            break;
+        case GO_STROKE:
+            g_stroke();
+            st += 1;
+            break;
+        case GO_WHITE:
+            g_gsave();
+            g_set_fill(colortyp{0x01FFFFFF});
+            g_fill();
+            g_grestore();
+            unit = g_is_unit() != 0;
+            st += 1;
+            break;
+        case GO_LWIDTH:
+            g_set_line_width(st[1]);
+            st += 2;
+            break;
+        case GO_BAD:
+            gprint("Error in mychar pcode %d \n", static_cast<int>(st[1]));
+            return;
+        default:
+            return;
+        }
+    }
 }
 
 void d_closepath() { path_closepath(); }

@@ -8,6 +8,7 @@
 // origin bottom-left, y upwards. The first record is always the page size.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,7 +106,11 @@ inline const pc_record_info *pc_old_info(int32_t code) {
 // A cell as stored: four bytes, least significant first, whatever the host.
 inline void pc_put_int(unsigned char out[4], int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    out[0] = u & 0xff; out[1] = (u >> 8) & 0xff; out[2] = (u >> 16) & 0xff; out[3] = u >> 24;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &u, 4);   // the stored order already
+    } else {
+        out[0] = u & 0xff; out[1] = (u >> 8) & 0xff; out[2] = (u >> 16) & 0xff; out[3] = u >> 24;
+    }
 }
 inline void pc_put_float(unsigned char out[4], float f) {
     uint32_t u;

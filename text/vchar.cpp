@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "text/font.h"
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "graphics/graphics.h"
+#include "graphics/marker.h"
 #include "base/memory.h"
 
 // Module state: the resident vector file and the character cache.
@@ -24,7 +26,20 @@ static struct {
     int16_t my_ref[MY_SLOTS + 1];
     unsigned char *my_code[MY_SLOTS + 1];
     int loads;                  // vector files read (diagnostics)
+    int last_hit;               // slot of the last program found, 0 = none
+    unsigned gen;               // changes whenever a slot's program is replaced or freed
 } vc;
+
+// The outline of the last character drawn from the cache, made for one
+// height: drawn again while the same character at the same height comes back
+// and no program in the cache was replaced since (a run of markers), so its
+// program is decoded and scaled once.
+static struct {
+    int font = 0, ch = -1;                 // the character it was made from
+    unsigned gen = 0;                      // vc.gen at the time
+    double scale = 0;                      // drawing units per font unit
+    std::vector<double> steps;             // the outline (graphics/marker.h)
+} last_outline;
 
 static void myfrees_v(void *p) { myfrees(p, "vector font"); }
 
@@ -83,6 +98,7 @@ void my_reset(void) {
         myfrees_v(vc.my_code[s]);
         vc.my_code[s] = nullptr;
         vc.my_name[s] = 0;
+        vc.gen++;
         vc.my_font[s] = 0;
         vc.my_ref[s] = 0;
     }
@@ -153,8 +169,16 @@ void my_load_font(int f) {
 void get_char_pcode(int f, int c, unsigned char **prog) {
     static unsigned char empty[1] = {0};
     c &= 255;
+    // A character is in at most one slot; the last one found comes back most.
+    int h = vc.last_hit;
+    if (h > 0 && vc.my_code[h] && vc.my_name[h] == c && vc.my_font[h] == f) {
+        if (vc.my_ref[h] < REF_CAP) vc.my_ref[h]++;
+        *prog = vc.my_code[h];
+        return;
+    }
     for (int s = 1; s <= MY_SLOTS; s++) {
         if (vc.my_code[s] && vc.my_name[s] == c && vc.my_font[s] == f) {
+            vc.last_hit = s;
             if (vc.my_ref[s] < REF_CAP) vc.my_ref[s]++;
             *prog = vc.my_code[s];
             return;
@@ -180,6 +204,7 @@ void get_char_pcode(int f, int c, unsigned char **prog) {
     int len = plen_bounded(src, avail);
 
     myfrees_v(vc.my_code[victim]);
+    vc.gen++;
     vc.my_code[victim] = (unsigned char *)myallocz((long)(size_t)len + 1);
     if (!vc.my_code[victim]) {
         gprint("Memory allocation failure, in myfont \n");
@@ -208,100 +233,75 @@ static double coord(const unsigned char **p, double scale) {
     return v * scale;
 }
 
-int draw_char_pcode(const unsigned char *prog) {
-    int was_path = g_get_path();
-    colortyp color = g_get_color();
-    double lwidth = g_get_line_width();
-    int join = g_get_line_join();
-
+// The drawing units of one font unit at the current height. A height of 0
+// is reported and set to 1.
+static double glyph_scale() {
     double hei = g_get_hei();
     if (hei == 0) {
         gprint("Font size is zero ***\n");
         g_set_hei(1.0);
         hei = 1.0;
     }
-    double s = hei / 1000.0;
+    return hei / 1000.0;
+}
 
-    g_set_fill(color);
-    if (font_lwidth() >= 0) g_set_line_width(font_lwidth());
-    g_set_line_join(1);
-    double ox, oy;
-    g_get_xy(&ox, &oy);
-    if (!was_path) {
-        g_set_path(1);
-        g_newpath();
-    }
-
+// The outline (graphics/marker.h) of the program at prog, its offsets scaled
+// by s, into *out; answers the bytes of the program read. A code that is not
+// an instruction ends the outline with a step that reports it when drawn.
+static int glyph_outline(const unsigned char *prog, double s, std::vector<double> *out) {
+    out->clear();
     const unsigned char *p = prog;
-    double px = ox, py = oy;
-    bool done = false;
-    while (!done) {
+    for (;;) {
         int code = *p++;
         switch (code) {
         case 0:
         case 15:
-            done = true;
-            break;
-        case 1: {
-            double dx = coord(&p, s), dy = coord(&p, s);
-            px = ox + dx;
-            py = oy + dy;
-            g_move(px, py);
-            break;
-        }
-        case 2: {
-            double dx = coord(&p, s), dy = coord(&p, s);
-            px += dx;
-            py += dy;
-            g_line(px, py);
-            break;
-        }
-        case 3: {
-            double x1 = px + coord(&p, s);
-            double y1 = py + coord(&p, s);
-            double x2 = x1 + coord(&p, s);
-            double y2 = y1 + coord(&p, s);
-            double x3 = x2 + coord(&p, s);
-            double y3 = y2 + coord(&p, s);
-            g_bezier(x1, y1, x2, y2, x3, y3);
-            px = x3;
-            py = y3;
+            out->push_back(GO_END);
+            return (int)(p - prog);
+        case 1:
+        case 2:
+        case 3:
+        case 8: {
+            out->push_back(code);
+            int n = code == 3 ? 6 : code == 8 ? 1 : 2;
+            for (int k = 0; k < n; k++) out->push_back(coord(&p, s));
             break;
         }
         case 4:
-            g_closepath();
-            break;
         case 5:
-            if (!was_path) g_fill();
-            break;
         case 6:
-            g_stroke();
-            break;
         case 7:
-            g_gsave();
-            g_set_fill(colortyp{0x01FFFFFF});
-            g_fill();
-            g_grestore();
-            break;
-        case 8:
-            g_set_line_width(coord(&p, s));
+            out->push_back(code);
             break;
         default:
-            gprint("Error in mychar pcode %d \n", code);
-            done = true;
-            break;
+            out->push_back(GO_BAD);
+            out->push_back(code);
+            out->push_back(GO_END);
+            return (int)(p - prog);
         }
     }
+}
 
-    if (!was_path) g_set_path(0);
-    g_set_line_join(join);
-    g_set_line_width(lwidth);
-    g_set_color(color);
-    return (int)(p - prog);
+int draw_char_pcode(const unsigned char *prog) {
+    double s = glyph_scale();
+    std::vector<double> steps;
+    int n = glyph_outline(prog, s, &steps);
+    g_outline(steps.data());
+    return n;
 }
 
 void my_char(int f, int c) {
     unsigned char *prog = nullptr;
     get_char_pcode(f, c, &prog);
-    if (prog) draw_char_pcode(prog);
+    if (!prog) return;
+    double s = glyph_scale();
+    if (f != last_outline.font || c != last_outline.ch || vc.gen != last_outline.gen ||
+        std::memcmp(&s, &last_outline.scale, sizeof s) != 0 || last_outline.steps.empty()) {
+        glyph_outline(prog, s, &last_outline.steps);
+        last_outline.font = f;
+        last_outline.ch = c;
+        last_outline.gen = vc.gen;
+        last_outline.scale = s;
+    }
+    g_outline(last_outline.steps.data());
 }

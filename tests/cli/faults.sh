@@ -199,6 +199,8 @@ out=$(timeout 30 "$BIN/dviqov" t.qov /MAXDVI=64K 2>&1 </dev/null)
 has "Picture larger than 64 KiB, stopped" "size limit"
 [[ "$out" == *"the picture in out.dvi is incomplete "* ]] || fail "size limit: last line"
 [ "$(stat -c %s out.dvi)" -le 65536 ] && "$BIN/dvidump" out.dvi >/dev/null || fail "size limit: out.dvi cut badly"
+# It is cut at the end of the last run of records (at most 108 cells) that fits.
+[ "$(stat -c %s out.dvi)" -gt $((65536 - 108 * 4)) ] || fail "size limit: out.dvi cut short of the limit"
 
 # --- Endless input through a FIFO: every reader stops within a few seconds,
 # having read less than 100 MB, with a message and status 1.

@@ -36,6 +36,7 @@ const data_case kDataCases[] = {
     {"long line, many columns", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\n",
      "data d.dat d1=c1,c30", 1, "1,30"},
     {"inconsistent row shifts the rest", "1 2 3\n4 5\n6 7 8\n", "data d.dat d1", 1, "1,2 4,5"},
+    {"line end missing at the end of the file", "1 2\r\n3 4", "data d.dat d1", 1, "1,2 3,4"},
 };
 
 TEST_F(DataFile, FormsOfTheDataCommand) {
@@ -165,6 +166,15 @@ TEST_F(DataFile, LargeFileInOnePass) {
     EXPECT_EQ(ds(1)->xv[99999], 99999);
     EXPECT_EQ(ds(1)->yv[99999], 199998);
     EXPECT_FALSE(has(out, "Too many points"));
+}
+
+TEST_F(DataFile, LinesLongerThanOneReadAreWhole) {
+    // Values on both sides of 16 KB and 256 KB into a line and into the file.
+    std::string pad(20000, ' '), big(300000, ' ');
+    file("d.dat", "1" + pad + "2\n3 4\n5" + big + "6\n7 8\n");
+    std::string out = messages([&] { lines({"data d.dat d1"}); });
+    EXPECT_EQ(points(1), "1,2 3,4 5,6 7,8");
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(DataFile, NomissRemovesMissingPoints) {

@@ -394,6 +394,45 @@ TEST_F(FontTest, EscapedCoordinateAndLineWidthCode) {
     EXPECT_TRUE(width);
 }
 
+// A character drawn again is drawn from the outline made the first time
+// only while it is the same character at the same height and its program
+// was not read again: a new height, another character, or the cache emptied
+// and the program read from a changed file makes it again.
+TEST_F(FontTest, RepeatedCharacterFollowsHeightAndProgram) {
+    file("font.dat", "rm 1 rm.fmt rm.fve\n");
+    file("rm.fmt", make_fmt(fmt_spec{}));
+    bytes p70 = {1, 10, 20, 2, 30, 0, 6, 0};   // move (10, 20), line on by (30, 0)
+    bytes p71 = {1, 40, 5, 2, 0, 30, 6, 0};    // move (40, 5), line on by (0, 30)
+    file("rm.fve", make_fve({{70, p70}, {71, p71}}));
+    open_picture();
+    struct step { int c; double hei, x, y; bool reread; } steps[] = {
+        {70, 1.0, 0, 0, false}, {70, 1.0, 1, 0, false}, {70, 2.0, 0, 1, false},
+        {71, 2.0, 2, 2, false}, {70, 2.0, 4, 4, false}, {70, 2.0, 3, 3, true}};
+    for (const step &st : steps) {
+        if (st.reread) {   // 70 now has 71's program
+            my_reset();
+            file("rm.fve", make_fve({{70, p71}}));
+        }
+        g_set_hei(st.hei);
+        g_move(st.x, st.y);
+        my_char(1, st.c);
+    }
+    std::vector<dvi_record> rs = close_picture();
+    std::vector<std::vector<double>> lines;
+    for (auto &r : rs)
+        if (r.code == PC_MOVE || r.code == PC_LINE) lines.push_back(r.ops);
+    std::vector<std::vector<double>> want = {
+        {0.01, 0.02}, {0.04, 0.02}, {1.01, 0.02}, {1.04, 0.02}, {0.02, 1.04},
+        {0.08, 1.04}, {2.08, 2.01}, {2.08, 2.07}, {4.02, 4.04}, {4.08, 4.04},
+        {3.08, 3.01}, {3.08, 3.07}};
+    ASSERT_EQ(lines.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(lines[i][0], want[i][0], 1e-6);
+        EXPECT_NEAR(lines[i][1], want[i][1], 1e-6);
+    }
+}
+
 TEST_F(FontTest, GlyphInsideUserPathIsNotFilled) {
     standard_set();
     open_picture();
