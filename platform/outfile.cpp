@@ -156,6 +156,15 @@ void on_signal(int sig) {
 
 }  // namespace
 
+// A stream buffer of the size asked for. The buffer is the record's own:
+// given a null buffer, the C library would ignore the size and use its
+// default of a few KB.
+static void set_buffer(of_file *o, size_t bufsize) {
+    if (!bufsize) return;
+    o->buf.reset(new char[bufsize]);
+    setvbuf(o->f, o->buf.get(), _IOFBF, bufsize);
+}
+
 int of_open(of_file *o, const char *name, size_t bufsize) {
     o->f = nullptr;
     o->tmp.clear();
@@ -168,7 +177,7 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
         if (is_input(st0)) return OF_IS_INPUT;
         o->target = name;
         int e = open_direct(o, o->target);
-        if (!e && bufsize) setvbuf(o->f, nullptr, _IOFBF, bufsize);
+        if (!e) set_buffer(o, bufsize);
         return e;
     }
     int e = resolve(name, &o->target);
@@ -179,7 +188,7 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
     if (exists && is_input(st)) return OF_IS_INPUT;
     if (exists && !S_ISREG(st.st_mode)) {
         e = open_direct(o, target);
-        if (!e && bufsize) setvbuf(o->f, nullptr, _IOFBF, bufsize);
+        if (!e) set_buffer(o, bufsize);
         return e;
     }
     // The temporary file: the target's folder and the start of its name.
@@ -197,7 +206,7 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
         // place, as it is the only way to write it at all.
         if (exists && (e == EACCES || e == EPERM) && access(target.c_str(), W_OK) == 0 &&
             open_direct(o, target) == 0) {
-            if (bufsize) setvbuf(o->f, nullptr, _IOFBF, bufsize);
+            set_buffer(o, bufsize);
             return 0;
         }
         return e;
@@ -233,7 +242,7 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
         return e;
     }
     o->tmp = tmp;
-    if (bufsize) setvbuf(o->f, nullptr, _IOFBF, bufsize);
+    set_buffer(o, bufsize);
     return 0;
 }
 
@@ -245,6 +254,7 @@ int of_commit(of_file *o) {
     if (!err && !o->tmp.empty() && fsync(fileno(o->f)) != 0) err = errno;
     if (std::fclose(o->f) != 0 && !err) err = errno ? errno : EIO;
     o->f = nullptr;
+    o->buf.reset();
     if (!o->tmp.empty()) {
         if (!err && std::rename(o->tmp.c_str(), o->target.c_str()) != 0) err = errno;
         if (err) unlink(o->tmp.c_str());
@@ -258,6 +268,7 @@ int of_commit(of_file *o) {
 void of_discard(of_file *o) {
     if (o->f) std::fclose(o->f);
     o->f = nullptr;
+    o->buf.reset();
     if (!o->tmp.empty()) {
         unlink(o->tmp.c_str());
         free_slot(o->slot);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // An output file being written.
@@ -22,6 +23,7 @@ struct of_file {
     std::string target;    // the file that is replaced (symbolic links followed)
     std::string tmp;       // the temporary file, "" when written directly
     int slot = -1;         // its entry in the table of temporary names
+    std::unique_ptr<char[]> buf;  // the stream's buffer when a size was asked for
 };
 
 // of_open's refusal of a name that is one of the program's inputs.
