@@ -176,11 +176,9 @@ static constexpr first_byte_index mkey_index = index_first_bytes(mkeywfn);
 static constexpr first_byte_index fn_index = index_first_bytes(keywfn);
 static constexpr first_byte_index prim_index = index_first_bytes(tkeywfn);
 
-// Row of word in table (sorted, indexed by first byte), or -1.
+// Row of word among rows low..high of a sorted table, or -1.
 template <typename Row>
-static int find_row(const char *word, const Row *table, const first_byte_index &x) {
-    unsigned char c = (unsigned char)word[0];
-    int low = x.start[c], high = x.start[c + 1] - 1;
+static int bisect(const char *word, const Row *table, int low, int high) {
     while (low <= high) {
         int mid = (low + high) / 2;
         int d = byte_cmp(word, table[mid].word);
@@ -191,28 +189,18 @@ static int find_row(const char *word, const Row *table, const first_byte_index &
     return -1;
 }
 
-int binsearchk(const char *word, const mkeyw *table, int n) {
-    int low = 0, high = n - 1;
-    while (low <= high) {
-        int mid = (low + high) / 2;
-        int c = byte_cmp(word, table[mid].word);
-        if (c < 0) high = mid - 1;
-        else if (c > 0) low = mid + 1;
-        else return mid;
-    }
-    return -1;
+// Row of word in table (sorted, indexed by first byte), or -1.
+template <typename Row>
+static int find_row(const char *word, const Row *table, const first_byte_index &x) {
+    unsigned char c = (unsigned char)word[0];
+    return bisect(word, table, x.start[c], x.start[c + 1] - 1);
 }
 
+int binsearchk(const char *word, const mkeyw *table, int n) { return bisect(word, table, 0, n - 1); }
+
 int binsearch(const char *word, const keyw *table, int n) {
-    int low = 0, high = n - 1;
-    while (low <= high) {
-        int mid = (low + high) / 2;
-        int c = byte_cmp(word, table[mid].word);
-        if (c < 0) high = mid - 1;
-        else if (c > 0) low = mid + 1;
-        else return mid;
-    }
-    return 0;
+    int i = bisect(word, table, 0, n - 1);
+    return i < 0 ? 0 : i;
 }
 
 int find_mkey(const char *word, int *number) {

@@ -186,6 +186,22 @@ static int word_is(const char *s, int len, const char *w) {
     return 1;
 }
 
+// The number in num..last (its sign already passed: neg), read as from_chars
+// reads it, and by strtod where it is out of from_chars' range; whole when it
+// ends at e.
+static int read_number(const char *num, const char *last, bool neg, const char *e, double *v) {
+    double x = 0;
+    auto res = std::from_chars(num, last, x);
+    if (res.ec == std::errc::result_out_of_range) {
+        std::string t(num, res.ptr);
+        x = std::strtod(t.c_str(), nullptr);
+    }
+    if (neg) x = -x;
+    if (!std::isfinite(x)) return VAL_NONFINITE;
+    *v = x;
+    return res.ptr == e ? VAL_OK : VAL_NOTNUM;
+}
+
 // Convert one value: leading sign, digits, decimal point and exponent; text
 // that is not a number gives 0 (VAL_NOTNUM); "*", "-", "." are missing; an
 // infinite or undefined number (1e999, NAN, INF) is missing too.
@@ -204,16 +220,7 @@ static int conv_value(const char *s, int len, double *v) {
             *v = x;
             return VAL_OK;
         }
-        auto res = std::from_chars(num, e, x);
-        q = res.ptr;
-        if (res.ec == std::errc::result_out_of_range) {
-            std::string t(num, q);
-            x = std::strtod(t.c_str(), nullptr);
-        }
-        if (s[0] == '-') x = -x;
-        if (!std::isfinite(x)) return VAL_NONFINITE;
-        *v = x;
-        return q == e ? VAL_OK : VAL_NOTNUM;
+        return read_number(num, e, s[0] == '-', e, v);
     }
     int digits = 0;
     while (q < e && std::isdigit((unsigned char)*q)) q++, digits++;
@@ -236,15 +243,7 @@ static int conv_value(const char *s, int len, double *v) {
             q = r;
         }
     }
-    auto res = std::from_chars(num, q, x);
-    if (res.ec == std::errc::result_out_of_range) {
-        std::string t(num, q);
-        x = std::strtod(t.c_str(), nullptr);
-    }
-    if (s[0] == '-') x = -x;
-    if (!std::isfinite(x)) return VAL_NONFINITE;
-    *v = x;
-    return q == e ? VAL_OK : VAL_NOTNUM;
+    return read_number(num, q, s[0] == '-', e, v);
 }
 
 // Warnings about odd values, once per file each.
