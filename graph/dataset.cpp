@@ -324,6 +324,47 @@ static int read_line(data_reader *r, std::string *out, const std::string &file, 
     return any;
 }
 
+// The next line of a plain data file when it lies whole in one piece of
+// the block, no zero byte in it: [*s, *e) its text with its line end, taken
+// from the block as read_line would take it. Answers false, nothing taken,
+// for any other line (the first, one longer than a piece, one with a zero
+// byte, the last without a line end, the end of the file): read_line reads
+// those.
+static inline bool block_line(data_reader *r, long lineno, const char **s, const char **e) {
+    if (lineno == 1) return false;
+    dr_fill(r);
+    size_t avail = r->len - r->at;
+    const char *p = r->buf.data() + r->at;
+    size_t lim = avail < DR_PIECE ? avail : DR_PIECE;
+    const char *nl = lim ? static_cast<const char *>(std::memchr(p, '\n', lim)) : nullptr;
+    if (!nl) return false;
+    size_t piece = (size_t)(nl - p) + 1;
+    if (std::memchr(p, 0, piece)) return false;
+    r->at += piece;
+    *s = p;
+    *e = nl + 1;
+    return true;
+}
+
+// The values of the plain line [q, e) (no zero byte in it) stored in
+// reading order, each split off and converted in one pass; answers their
+// count. The same fields as plain_fields gives for the line as a string.
+static int store_line_values(const char *q, const char *e, value_notes *vn, long lineno) {
+    int n = 0;
+    for (;;) {
+        while (q < e && is_sep(*q)) q++;
+        if (q == e || *q == '"' || *q == '!' || *q == ';') return n;
+        const char *start = q;
+        while (q < e && !is_sep(*q)) q++;
+        int len = (int)(q - start);
+        double v = 0;
+        int r = conv_value(start, len, &v);
+        if (r >= VAL_NOTNUM) note_value(vn, r, start, len, lineno);
+        store_put(v, r == VAL_MISSING || r == VAL_NONFINITE);
+        n++;
+    }
+}
+
 // The fields of a plain data line (up to its end or a comment).
 static void plain_fields(const char *line, std::vector<data_field> *out) {
     out->clear();
@@ -679,7 +720,22 @@ void graph_data(char **tk, int ntk, const char *src) {
     std::vector<std::string> names;   // header words, column by column
     std::string line, text;
     std::vector<data_field> fs;
-    while (read_line(&rd, &line, shown, ++lineno)) {
+    for (;;) {
+        const char *ls, *le;
+        if (!csv && seen_values && block_line(&rd, ++lineno, &ls, &le)) {
+            // The common line, read from the block in place.
+            if (*ls == '"') continue;
+            int n = store_line_values(ls, le, &vn, lineno);
+            if (n == 0) continue;
+            if (w == 0) w = n;
+            if (first2 == 0 && n >= 2) first2 = n;
+            if (n != w && !allv)
+                gprint("MUST FIX *** Inconsistent columns in {%s} %d %d \n", shown.c_str(), n, w);
+            if ((lineno & 0x3fff) == 0 && abort_key()) break;
+            continue;
+        }
+        if (csv || !seen_values) ++lineno;
+        if (!read_line(&rd, &line, shown, lineno)) break;
         if (csv) {
             if (!csv_fields(line, &fs, &text))
                 gprint("Unterminated quote in {%s} line %ld, read to the end of the line \n",
