@@ -183,7 +183,10 @@ void g_outline(const double *steps) {
     int join = g_get_line_join();
     g_set_fill(color);
     if (font_lwidth() >= 0) g_set_line_width(font_lwidth());
-    g_set_line_join(1);
+    // The outline asks for round joins, but no record carries a join (the
+    // device's d_set_line_join does nothing) and nothing drawing it reads the
+    // join, so the one in force stays; it is set again below only if the
+    // drawing changed it, or to repeat the message of a join out of range.
     double ox, oy;
     g_get_xy(&ox, &oy);
     if (!was_path) {
@@ -192,7 +195,7 @@ void g_outline(const double *steps) {
     }
     d_outline(steps, ox, oy, was_path);
     if (!was_path) g_set_path(0);
-    g_set_line_join(join);
+    if (g_get_line_join() != join || join < 0 || join > 2) g_set_line_join(join);
     g_set_line_width(lwidth);
     g_set_color(color);
 }

@@ -190,6 +190,8 @@ void dxy(double x, double y, float *dx, float *dy) {
 static inline float narrow_fast(double v) {
     return v >= -PW_LIMIT && v <= PW_LIMIT ? static_cast<float>(v) : pw_narrow(v, "Coordinate");
 }
+// v a number within the limit (the test of narrow_fast, without branches).
+static inline bool in_limit(double v) { return std::fabs(v) <= PW_LIMIT; }
 static inline void dxy_fast(bool unit, double x, double y, float *dx, float *dy) {
     double ux = x, uy = y;
     if (!unit) g_dev(x, y, &ux, &uy);
@@ -433,11 +435,26 @@ void d_outline(const double *st, double ox, double oy, int was_path) {
                 dxy_fast(unit, cx, cy, &mx, &my);
                 path_move(mx, my);
             }
-            float a, b, c, d, e, f;
-            dxy_fast(unit, x1, y1, &a, &b);
-            dxy_fast(unit, x2, y2, &c, &d);
-            dxy_fast(unit, x3, y3, &e, &f);
-            path_bezier(a, b, c, d, e, f);
+            // With the unit matrix and all six values in range (the usual
+            // case) the cells are written at once, tested together;
+            // otherwise value by value, with their messages.
+            unsigned char *p;
+            if (unit && in_limit(x1) & in_limit(y1) & in_limit(x2) & in_limit(y2) &
+                            in_limit(x3) & in_limit(y3) &&
+                (p = rec(PC_BEZIER, 7)) != nullptr) {
+                pc_put_float(p, static_cast<float>(x1));
+                pc_put_float(p + 4, static_cast<float>(y1));
+                pc_put_float(p + 8, static_cast<float>(x2));
+                pc_put_float(p + 12, static_cast<float>(y2));
+                pc_put_float(p + 16, static_cast<float>(x3));
+                pc_put_float(p + 20, static_cast<float>(y3));
+            } else {
+                float a, b, c, d, e, f;
+                dxy_fast(unit, x1, y1, &a, &b);
+                dxy_fast(unit, x2, y2, &c, &d);
+                dxy_fast(unit, x3, y3, &e, &f);
+                path_bezier(a, b, c, d, e, f);
+            }
             g_curve_drawn(x3, y3);
             px = x3;
             py = y3;
