@@ -178,6 +178,31 @@ static inline bool plain_decimal(const char *s, const char *e, double *x) {
     return true;
 }
 
+// The value starting at s on a line ending at e when it is plain (an optional
+// sign, then what plain_decimal takes) and ends at a separator or at e:
+// *x the number conv_value gives for it and *end where it ends. Answers
+// false for any other value, which conv_value reads once its end is found.
+static inline bool plain_value(const char *s, const char *e, double *x, const char **end) {
+    static const double p10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *r = s;
+    bool neg = false;
+    if (r < e && (*r == '-' || *r == '+')) neg = *r++ == '-';
+    uint64_t m = 0;
+    int nd = 0, frac = 0;
+    while (r < e && is_digit(*r) && nd < 19) m = m * 10 + (uint64_t)(*r++ - '0'), nd++;
+    if (r < e && *r == '.') {
+        r++;
+        while (r < e && is_digit(*r) && nd < 19) m = m * 10 + (uint64_t)(*r++ - '0'), nd++, frac++;
+    }
+    if ((r < e && !is_sep(*r)) || nd == 0 || m > (1ull << 53) || frac > 22) return false;
+    double v = frac ? (double)m / p10[frac] : (double)m;
+    *x = neg ? -v : v;
+    *end = r;
+    return true;
+}
+
 static int word_is(const char *s, int len, const char *w) {
     int n = (int)std::strlen(w);
     if (len != n) return 0;
@@ -355,9 +380,15 @@ static int store_line_values(const char *q, const char *e, value_notes *vn, long
         while (q < e && is_sep(*q)) q++;
         if (q == e || *q == '"' || *q == '!' || *q == ';') return n;
         const char *start = q;
+        double v = 0;
+        if (plain_value(start, e, &v, &q)) {
+            store_put(v, 0);
+            n++;
+            continue;
+        }
+        q = start;
         while (q < e && !is_sep(*q)) q++;
         int len = (int)(q - start);
-        double v = 0;
         int r = conv_value(start, len, &v);
         if (r >= VAL_NOTNUM) note_value(vn, r, start, len, lineno);
         store_put(v, r == VAL_MISSING || r == VAL_NONFINITE);
