@@ -402,10 +402,64 @@ void d_bezier(double x1, double y1, double x2, double y2, double x3, double y3) 
     if (!g_get_path()) path_stroke();
 }
 
+// One GO_BEZIER step of an outline at st from the point (*px, *py): g_bezier
+// inside a path, its records written here at once. open: a run of lines is
+// open (g_line_run_open).
+static inline void outline_bezier(const double *st, bool unit, bool open, double *px, double *py) {
+    double x1 = *px + st[1];
+    double y1 = *py + st[2];
+    double x2 = x1 + st[3];
+    double y2 = y1 + st[4];
+    double x3 = x2 + st[5];
+    double y3 = y2 + st[6];
+    if (!open) {
+        double cx, cy;
+        float mx, my;
+        g_get_xy(&cx, &cy);
+        dxy_fast(unit, cx, cy, &mx, &my);
+        path_move(mx, my);
+    }
+    // With the unit matrix and all six values in range (the usual
+    // case) the cells are written at once, tested together;
+    // otherwise value by value, with their messages.
+    unsigned char *p;
+    if (unit && in_limit(x1) & in_limit(y1) & in_limit(x2) & in_limit(y2) &
+                    in_limit(x3) & in_limit(y3) &&
+        (p = rec(PC_BEZIER, 7)) != nullptr) {
+        pc_put_float(p, static_cast<float>(x1));
+        pc_put_float(p + 4, static_cast<float>(y1));
+        pc_put_float(p + 8, static_cast<float>(x2));
+        pc_put_float(p + 12, static_cast<float>(y2));
+        pc_put_float(p + 16, static_cast<float>(x3));
+        pc_put_float(p + 20, static_cast<float>(y3));
+    } else {
+        float a, b, c, d, e, f;
+        dxy_fast(unit, x1, y1, &a, &b);
+        dxy_fast(unit, x2, y2, &c, &d);
+        dxy_fast(unit, x3, y3, &e, &f);
+        path_bezier(a, b, c, d, e, f);
+    }
+    g_curve_drawn(x3, y3);
+    *px = x3;
+    *py = y3;
+}
+
 void d_outline(const double *st, double ox, double oy, int was_path) {
     bool unit = g_is_unit() != 0;
     double px = ox, py = oy;
     for (;;) {
+        // Curves come in runs (a circle is four): tested for first, with a
+        // branch of their own. Each curve leaves the run of lines open for
+        // the next.
+        if (st[0] == static_cast<double>(GO_BEZIER)) {
+            bool open = g_line_run_open() != 0;
+            do {
+                outline_bezier(st, unit, open, &px, &py);
+                open = true;
+                st += 7;
+            } while (st[0] == static_cast<double>(GO_BEZIER));
+            continue;
+        }
         switch (static_cast<int>(st[0])) {
         case GO_MOVE:
             px = ox + st[1];
@@ -419,47 +473,10 @@ void d_outline(const double *st, double ox, double oy, int was_path) {
             st += 3;
             g_line(px, py);
             break;
-        case GO_BEZIER: {
-            // g_bezier inside a path, its records written here at once.
-            double x1 = px + st[1];
-            double y1 = py + st[2];
-            double x2 = x1 + st[3];
-            double y2 = y1 + st[4];
-            double x3 = x2 + st[5];
-            double y3 = y2 + st[6];
+        case GO_BEZIER:
+            outline_bezier(st, unit, g_line_run_open() != 0, &px, &py);
             st += 7;
-            if (!g_line_run_open()) {
-                double cx, cy;
-                float mx, my;
-                g_get_xy(&cx, &cy);
-                dxy_fast(unit, cx, cy, &mx, &my);
-                path_move(mx, my);
-            }
-            // With the unit matrix and all six values in range (the usual
-            // case) the cells are written at once, tested together;
-            // otherwise value by value, with their messages.
-            unsigned char *p;
-            if (unit && in_limit(x1) & in_limit(y1) & in_limit(x2) & in_limit(y2) &
-                            in_limit(x3) & in_limit(y3) &&
-                (p = rec(PC_BEZIER, 7)) != nullptr) {
-                pc_put_float(p, static_cast<float>(x1));
-                pc_put_float(p + 4, static_cast<float>(y1));
-                pc_put_float(p + 8, static_cast<float>(x2));
-                pc_put_float(p + 12, static_cast<float>(y2));
-                pc_put_float(p + 16, static_cast<float>(x3));
-                pc_put_float(p + 20, static_cast<float>(y3));
-            } else {
-                float a, b, c, d, e, f;
-                dxy_fast(unit, x1, y1, &a, &b);
-                dxy_fast(unit, x2, y2, &c, &d);
-                dxy_fast(unit, x3, y3, &e, &f);
-                path_bezier(a, b, c, d, e, f);
-            }
-            g_curve_drawn(x3, y3);
-            px = x3;
-            py = y3;
             break;
-        }
         case GO_CLOSE:
             g_closepath();
             st += 1;
