@@ -268,7 +268,7 @@ void path_newpath() { rec(PC_NEWPATH, 1); }
 // A colour record that would set the colour in force is left out, except
 // right after a direct line: readers that join direct lines into one line
 // take any other record as its end.
-void path_setcolor(int r, int gr, int b, int kind) {
+static inline void put_color(int r, int gr, int b, int kind) {
     if (pw.color_set && pw.last_code != PC_DLINE && pw.color_was[0] == r && pw.color_was[1] == gr &&
         pw.color_was[2] == b && pw.color_was[3] == kind)
         return;
@@ -278,6 +278,7 @@ void path_setcolor(int r, int gr, int b, int kind) {
         pw.color_was[0] = r; pw.color_was[1] = gr; pw.color_was[2] = b; pw.color_was[3] = kind;
     }
 }
+void path_setcolor(int r, int gr, int b, int kind) { put_color(r, gr, b, kind); }
 void path_int(int code) { rec(code, 1); }
 void path_dashlen(float d) {
     if (unsigned char *p = rec(PC_DASHLEN, 2)) pc_put_float(p, d);
@@ -298,7 +299,7 @@ void path_box(double x1, double y1, double x2, double y2) {
     path_closepath();
 }
 
-static void setcolor(colortyp c) { path_setcolor(c.b[2], c.b[1], c.b[0], c.b[3]); }
+static void setcolor(colortyp c) { put_color(c.b[2], c.b[1], c.b[0], c.b[3]); }
 
 // ---------------------------------------------------------------------------
 // Life
