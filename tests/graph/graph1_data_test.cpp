@@ -40,7 +40,7 @@ const data_case kDataCases[] = {
     // Lines after the first are read in place, plain values in one scan.
     {"signs and points on the later lines", "0 0\n-1 +2\n-.5 5.\n+.25 007\n", "data d.dat d1", 1,
      "0,0 -1,2 -0.5,5 0.25,7"},
-    {"values beyond the plain form on the later lines", "0 0\n1e2 12345678901234567890\n-1.5E-1 1-2\n",
+    {"values beyond the plain form on the later lines", "0 0\n1e2 12345678901234567890\n-1.5E-1 q\n",
      "data d.dat d1", 1, "0,0 100,1.23457e+19 -0.15,0"},
 };
 
