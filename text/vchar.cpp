@@ -166,14 +166,23 @@ void my_load_font(int f) {
     vc.my_curfont = f;
 }
 
-void get_char_pcode(int f, int c, unsigned char **prog) {
-    static unsigned char empty[1] = {0};
-    c &= 255;
-    // A character is in at most one slot; the last one found comes back most.
+// The program of character c (0-255) of font f when it is in the slot of
+// the last one found, its use counted; null otherwise. A character is in at
+// most one slot, and the last one found comes back most.
+static inline unsigned char *last_hit_pcode(int f, int c) {
     int h = vc.last_hit;
     if (h > 0 && vc.my_code[h] && vc.my_name[h] == c && vc.my_font[h] == f) {
         if (vc.my_ref[h] < REF_CAP) vc.my_ref[h]++;
-        *prog = vc.my_code[h];
+        return vc.my_code[h];
+    }
+    return nullptr;
+}
+
+void get_char_pcode(int f, int c, unsigned char **prog) {
+    static unsigned char empty[1] = {0};
+    c &= 255;
+    if (unsigned char *hit = last_hit_pcode(f, c)) {
+        *prog = hit;
         return;
     }
     for (int s = 1; s <= MY_SLOTS; s++) {
@@ -291,8 +300,8 @@ int draw_char_pcode(const unsigned char *prog) {
 }
 
 void my_char(int f, int c) {
-    unsigned char *prog = nullptr;
-    get_char_pcode(f, c, &prog);
+    unsigned char *prog = last_hit_pcode(f, c & 255);
+    if (!prog) get_char_pcode(f, c, &prog);
     if (!prog) return;
     double s = glyph_scale();
     if (f != last_outline.font || c != last_outline.ch || vc.gen != last_outline.gen ||
