@@ -189,12 +189,18 @@ static inline bool plain_value(const char *s, const char *e, double *x, const ch
     const char *r = s;
     bool neg = false;
     if (r < e && (*r == '-' || *r == '+')) neg = *r++ == '-';
+    // At most 19 digits in all: each loop stops at its share of them.
     uint64_t m = 0;
-    int nd = 0, frac = 0;
-    while (r < e && is_digit(*r) && nd < 19) m = m * 10 + (uint64_t)(*r++ - '0'), nd++;
+    const char *lim = e - r > 19 ? r + 19 : e, *d0 = r;
+    while (r < lim && is_digit(*r)) m = m * 10 + (uint64_t)(*r++ - '0');
+    int nd = (int)(r - d0), frac = 0;
     if (r < e && *r == '.') {
         r++;
-        while (r < e && is_digit(*r) && nd < 19) m = m * 10 + (uint64_t)(*r++ - '0'), nd++, frac++;
+        const char *f0 = r;
+        lim = e - r > 19 - nd ? r + (19 - nd) : e;
+        while (r < lim && is_digit(*r)) m = m * 10 + (uint64_t)(*r++ - '0');
+        frac = (int)(r - f0);
+        nd += frac;
     }
     if ((r < e && !is_sep(*r)) || nd == 0 || m > (1ull << 53) || frac > 22) return false;
     double v = frac ? (double)m / p10[frac] : (double)m;
