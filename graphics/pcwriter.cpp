@@ -1,8 +1,8 @@
 // pcwriter.cpp: the path-code writer, the one output device of dviqov. It
 // turns device operations into records of out.dvi (pathcode/pathcode.h),
 // converting user coordinates with the current matrix, and keeps them in a
-// small buffer that is appended to the file in blocks (through a stream
-// buffer of 1 MB). out.dvi is written by the output rule of
+// block of about 1 MB that is handed to the file whole (the stream's own
+// buffer stays small). out.dvi is written by the output rule of
 // platform/outfile.h, so it is replaced only when the picture is done.
 #include "graphics/device.h"
 #include "base/msgout.h"
