@@ -229,8 +229,9 @@ static int read_number(const char *num, const char *last, bool neg, const char *
     }
     if (neg) x = -x;
     if (!std::isfinite(x)) return VAL_NONFINITE;
+    if (res.ptr != e) return VAL_NOTNUM;   // more after the number: not a number, 0
     *v = x;
-    return res.ptr == e ? VAL_OK : VAL_NOTNUM;
+    return VAL_OK;
 }
 
 // Convert one value: leading sign, digits, decimal point and exponent; text

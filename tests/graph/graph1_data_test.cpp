@@ -210,6 +210,10 @@ const bad_case kBadCases[] = {
     // The first line of words is a header; later lines of words are data.
     {"file of text", "hello world\nthis is text\n", "data d.dat d1", "Not a number {this} in {d.dat} line 2, taken as 0", 1,
      "0,0"},
+    // A number with more after it is not a number: 0, as the message says,
+    // not the number it starts with.
+    {"number with more after it", "1 5x\n2 1-2\n3 4\n", "data d.dat d1",
+     "Not a number {5x} in {d.dat} line 1, taken as 0", 1, "1,0 2,0 3,4"},
     {"column beyond the width", "1 2\n3 4\n", "data d.dat d1 d2",
      "Warning, expecting 3 columns in data file {d.dat} found 2", 2, ""},
     {"mapped column beyond the width", "1 2\n3 4\n", "data d.dat d1=c1,c5",
