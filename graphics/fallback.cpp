@@ -66,8 +66,9 @@ void xdf_barc(double r, double a1, double a2, double cx, double cy) {
 // comes back to a few hundred radii, and a piece's offsets from the centre
 // depend on nothing else, so each circle only adds its centre. A slot holds
 // one arc of up to ARC_KEPT_PIECES pieces (a circle has seven); the key is
-// the bits of the three numbers, so -0 and 0 stay apart.
-enum { ARC_SLOTS = 512, ARC_KEPT_PIECES = 8 };
+// the bits of the three numbers, so -0 and 0 stay apart. Two slots a hash
+// value: a new arc takes the first, moving the one there to the second.
+enum { ARC_SETS = 512, ARC_KEPT_PIECES = 8 };
 struct arc_kept {
     uint64_t r, t1, t2;
     int k;  // pieces; 0 for an empty slot
@@ -92,18 +93,24 @@ void df_arc(double r, double t1, double t2, double cx, double cy) {
             xdf_barc(r, t1 + (i - 1) * d / k, t1 + i * d / k, cx, cy);
         return;
     }
-    static arc_kept kept[ARC_SLOTS];
+    static arc_kept kept[ARC_SETS][2];
     uint64_t br = double_bits(r), b1 = double_bits(t1), b2 = double_bits(t2);
     uint64_t h = (br ^ (b1 * 0x9E3779B97F4A7C15ull) ^ (b2 * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
-    arc_kept &a = kept[h >> 55];
-    static_assert(ARC_SLOTS == 1 << (64 - 55));
-    if (a.k != k || a.r != br || a.t1 != b1 || a.t2 != b2) {
+    static_assert(ARC_SETS == 1 << (64 - 55));
+    arc_kept *set = kept[h >> 55];
+    auto same = [&](const arc_kept &e) { return e.k == k && e.r == br && e.t1 == b1 && e.t2 == b2; };
+    const arc_kept *found = same(set[0]) ? &set[0] : same(set[1]) ? &set[1] : nullptr;
+    if (found == nullptr) {
+        set[1] = set[0];
+        arc_kept &a = set[0];
         a.r = br;
         a.t1 = b1;
         a.t2 = b2;
         a.k = k;
         for (int i = 1; i <= k; i++) barc_piece(r, t1 + (i - 1) * d / k, t1 + i * d / k, &a.piece[i - 1]);
+        found = &a;
     }
+    const arc_kept &a = *found;
     for (int i = 0; i < k; i++) barc_draw(a.piece[i], cx, cy);
 }
 
