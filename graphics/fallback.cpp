@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 
 // polar_xy with the cosine and sine of the angle kept: circles and arcs
@@ -64,16 +65,24 @@ void xdf_barc(double r, double a1, double a2, double cx, double cy) {
 
 // The pieces of the arcs drawn last, by radius and angles: a page of circles
 // comes back to a few hundred radii, and a piece's offsets from the centre
-// depend on nothing else, so each circle only adds its centre. A slot holds
-// one arc of up to ARC_KEPT_PIECES pieces (a circle has seven); the key is
-// the bits of the three numbers, so -0 and 0 stay apart. Two slots a hash
-// value: a new arc takes the first, moving the one there to the second.
-enum { ARC_SETS = 512, ARC_KEPT_PIECES = 8 };
+// depend on nothing else, so each circle only adds its centre. An arc of up
+// to ARC_KEPT_PIECES pieces is kept (a circle has seven; only a span over
+// 360 degrees has more); the key is the bits of the three numbers, so -0 and
+// 0 stay apart. Arcs are found through two slots a hash value: a new one
+// takes the first, moving the one there to the second and pushing out the
+// one in the second, whose record it reuses. Records are made as arcs come,
+// at most one for each slot.
+enum { ARC_SETS = 1024, ARC_KEPT_PIECES = 7 };
 struct arc_kept {
     uint64_t r, t1, t2;
-    int k;  // pieces; 0 for an empty slot
+    int k;
     arc_piece piece[ARC_KEPT_PIECES];
 };
+
+static struct {
+    std::vector<arc_kept> rec;
+    uint32_t slot[ARC_SETS][2];  // record + 1; 0 for an empty slot
+} arcs;
 
 static uint64_t double_bits(double v) {
     uint64_t bits;
@@ -93,24 +102,35 @@ void df_arc(double r, double t1, double t2, double cx, double cy) {
             xdf_barc(r, t1 + (i - 1) * d / k, t1 + i * d / k, cx, cy);
         return;
     }
-    static arc_kept kept[ARC_SETS][2];
     uint64_t br = double_bits(r), b1 = double_bits(t1), b2 = double_bits(t2);
     uint64_t h = (br ^ (b1 * 0x9E3779B97F4A7C15ull) ^ (b2 * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
-    static_assert(ARC_SETS == 1 << (64 - 55));
-    arc_kept *set = kept[h >> 55];
-    auto same = [&](const arc_kept &e) { return e.k == k && e.r == br && e.t1 == b1 && e.t2 == b2; };
-    const arc_kept *found = same(set[0]) ? &set[0] : same(set[1]) ? &set[1] : nullptr;
-    if (found == nullptr) {
+    static_assert(ARC_SETS == 1 << (64 - 54));
+    uint32_t *set = arcs.slot[h >> 54];
+    auto same = [&](uint32_t e) {
+        if (e == 0) return false;
+        const arc_kept &a = arcs.rec[e - 1];
+        return a.k == k && a.r == br && a.t1 == b1 && a.t2 == b2;
+    };
+    uint32_t e = same(set[0]) ? set[0] : same(set[1]) ? set[1] : 0;
+    if (e == 0) {
+        e = set[1];
+        if (e == 0) {
+            // room for all at once (touched only as records are made), so
+            // that growing never moves them
+            if (arcs.rec.capacity() == 0) arcs.rec.reserve(2 * ARC_SETS);
+            arcs.rec.emplace_back();
+            e = (uint32_t)arcs.rec.size();
+        }
         set[1] = set[0];
-        arc_kept &a = set[0];
+        set[0] = e;
+        arc_kept &a = arcs.rec[e - 1];
         a.r = br;
         a.t1 = b1;
         a.t2 = b2;
         a.k = k;
         for (int i = 1; i <= k; i++) barc_piece(r, t1 + (i - 1) * d / k, t1 + i * d / k, &a.piece[i - 1]);
-        found = &a;
     }
-    const arc_kept &a = *found;
+    const arc_kept &a = arcs.rec[e - 1];
     for (int i = 0; i < k; i++) barc_draw(a.piece[i], cx, cy);
 }
 
