@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -78,18 +79,20 @@ void text_free(void) {
     sb.marked.clear();
 }
 
-static void add_line(const char *s, int binary) {
+// Add the line of n bytes at s (no NUL among them).
+static void add_line(const char *s, size_t n, int binary) {
     if (sb.max_ngtxt == 0) text_expand(500);
     sb.ngtxt++;
     if (sb.ngtxt > sb.max_ngtxt - 300 || sb.ngtxt >= sb.max_ngtxt) text_expand((sb.ngtxt + 500) * 2);
-    size_t len = std::strlen(s) + 1;
+    size_t len = n + 1;
     if (sb.blocks.empty() || TEXT_BLOCK - sb.used.back() < len) {
         if (sb.blocks.size() >= (size_t)1 << (32 - TEXT_SHIFT)) qov_abort("Script too large to hold \n");
         sb.blocks.push_back((char *)myalloc((long)TEXT_BLOCK));
         sb.used.push_back(0);
     }
     uint32_t off = sb.used.back();
-    std::memcpy(sb.blocks.back() + off, s, len);
+    std::memcpy(sb.blocks.back() + off, s, n);
+    sb.blocks.back()[off + n] = 0;
     if ((sb.ngtxt - 1) % TEXT_STEP == 0) sb.at.push_back((uint32_t)((sb.blocks.size() - 1) << TEXT_SHIFT | off));
     sb.used.back() += (uint32_t)len;
     if (binary != 0) sb.marked.emplace_back(sb.ngtxt, (char)binary);
@@ -116,19 +119,81 @@ int text_load_stream(const char *path, FILE *given) {
         // ends the script there (input without line ends has no end).
         // A line too long to compile is kept only in part: its start for the
         // message and its last byte (a '&' still joins the next line).
-        std::string l;
-        int binary = 0, r, first = 1;
-        while ((r = li_getline(f, &l, LI_LINE_MAX, &binary)) != 0) {
-            if (first) li_strip_bom(&l);
-            first = 0;
-            if (r < 0) {
-                l.resize(TOO_LONG_KEEP);
-                add_line(l.c_str(), 2);
-                break;
+        // The file is read in large blocks and split there; NUL bytes are
+        // left out of a line and mark it, a line end's carriage return is
+        // dropped, the first line loses a byte-order mark.
+        static constexpr size_t READ_BLOCK = 256 * 1024;
+        std::unique_ptr<char[]> buf(new char[READ_BLOCK]);
+        std::string l;        // a line that spans blocks or holds NUL bytes
+        bool in_l = false;    // l holds the start of the line being read
+        int binary = 0, first = 1;
+        bool stop = false;
+        auto strip_bom = [&](const char **t, size_t *n) {
+            if (first && *n >= 3 && std::memcmp(*t, "\xEF\xBB\xBF", 3) == 0) {
+                *t += 3;
+                *n -= 3;
             }
-            if (l.size() > TOO_LONG_KEEP) l.erase(TOO_LONG_KEEP - 1, l.size() - TOO_LONG_KEEP);
-            add_line(l.c_str(), binary);
+            first = 0;
+        };
+        auto keep = [&](const char *t, size_t n, int bin) {
+            if (n > 0 && t[n - 1] == '\r') n--;
+            strip_bom(&t, &n);
+            if (n > TOO_LONG_KEEP) {
+                char cut[TOO_LONG_KEEP];
+                std::memcpy(cut, t, TOO_LONG_KEEP - 1);
+                cut[TOO_LONG_KEEP - 1] = t[n - 1];
+                add_line(cut, TOO_LONG_KEEP, bin);
+            } else {
+                add_line(t, n, bin);
+            }
+        };
+        // Append the bytes to l without their NULs; false when the line
+        // grows past the bound (l then holds its first LI_LINE_MAX bytes).
+        auto append = [&](const char *t, size_t n) {
+            const char *e = t + n;
+            while (t < e) {
+                const char *z = static_cast<const char *>(std::memchr(t, 0, (size_t)(e - t)));
+                size_t part = (size_t)((z != nullptr ? z : e) - t);
+                if (part > LI_LINE_MAX - l.size()) {
+                    l.append(t, LI_LINE_MAX - l.size());
+                    return false;
+                }
+                l.append(t, part);
+                if (z == nullptr) break;
+                binary = 1;
+                t = z + 1;
+            }
+            return true;
+        };
+        size_t got;
+        while (!stop && (got = std::fread(buf.get(), 1, READ_BLOCK, f)) > 0) {
+            const char *p = buf.get(), *end = p + got;
+            while (p < end) {
+                const char *nl = static_cast<const char *>(std::memchr(p, '\n', (size_t)(end - p)));
+                size_t n = (size_t)((nl != nullptr ? nl : end) - p);
+                if (!in_l && nl != nullptr && n <= LI_LINE_MAX && std::memchr(p, 0, n) == nullptr) {
+                    keep(p, n, 0);
+                    p = nl + 1;
+                    continue;
+                }
+                in_l = true;
+                if (!append(p, n)) {
+                    const char *t = l.data();
+                    size_t tn = l.size();
+                    strip_bom(&t, &tn);
+                    add_line(t, TOO_LONG_KEEP, 2);
+                    stop = true;
+                    break;
+                }
+                if (nl == nullptr) break;
+                keep(l.data(), l.size(), binary);
+                l.clear();
+                binary = 0;
+                in_l = false;
+                p = nl + 1;
+            }
         }
+        if (in_l && !stop) keep(l.data(), l.size(), binary);
         // A folder, or a file that fails while being read, is no script:
         // running what was read (or the default page) would report success.
         int e = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
@@ -156,8 +221,8 @@ int text_load_stream(const char *path, FILE *given) {
         result = -1;
     }
     if (sb.ngtxt == 0) {
-        add_line("size 24 18", 0);
-        add_line("", 0);
+        add_line("size 24 18", 10, 0);
+        add_line("", 0, 0);
     }
     sb.tfx = sb.tfy = 1;
     return result;

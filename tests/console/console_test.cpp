@@ -1,6 +1,7 @@
 // Message printer, script buffer and the fatal exit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include "console/console.h"
 #include "console/scriptbuf.h"
 #include "base/options.h"
+#include "platform/linein.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -176,6 +178,91 @@ TEST(ScriptBuffer, LineEndsAndNulBytes) {
     EXPECT_FALSE(text_binary(1));
     EXPECT_TRUE(text_binary(2));
     EXPECT_STREQ(line(3), "last");
+    text_free();
+}
+
+// The lines as the line reader gives them one at a time: a line's NUL bytes
+// left out and the line marked, a carriage return before the line end
+// dropped, the first line without its byte-order mark, a line over 300
+// bytes kept as its first 299 and its last byte, a line over 1 MB kept as
+// its first 300 bytes, marked, and the end of the script.
+struct kept_line {
+    std::string text;
+    int mark;  // 0, 1 NUL bytes, 2 too long
+};
+std::vector<kept_line> lines_one_by_one(const std::string &path) {
+    std::vector<kept_line> v;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    std::string l;
+    int binary = 0, r, first = 1;
+    while ((r = li_getline(f, &l, LI_LINE_MAX, &binary)) != 0) {
+        if (first) li_strip_bom(&l);
+        first = 0;
+        if (r < 0) {
+            v.push_back({l.substr(0, 300), 2});
+            break;
+        }
+        if (l.size() > 300) l.erase(299, l.size() - 300);
+        v.push_back({l, binary});
+    }
+    std::fclose(f);
+    return v;
+}
+
+// The script is read in large blocks and split there: whatever falls on a
+// block's edge (a line end, a carriage return, a NUL byte, a line running
+// over several blocks or past the 1 MB bound), the lines are those of the
+// line reader.
+TEST(ScriptBuffer, BlocksSplitAsLinesReadOneByOne) {
+    std::vector<std::pair<const char *, std::string>> cases;
+    unsigned r = 777;
+    auto rnd = [&r](unsigned n) {
+        r = r * 1103515245u + 12345u;
+        return (r >> 8) % n;
+    };
+    std::string mix = "\xEF\xBB\xBFsize 10 10\n";
+    while (mix.size() < 3u << 20) {
+        std::string l(rnd(8) == 0 ? rnd(5000) : rnd(60), 'a');
+        for (char &c : l) c = "ab\r\0&x "[rnd(7)];
+        mix += l + (rnd(3) == 0 ? "\r\n" : "\n");
+    }
+    cases.push_back({"random lines", mix});
+    // Each byte of "q\r\n\0\n\n" on the edge of blocks of 2^k bytes, after
+    // lines of padding.
+    std::string edges;
+    for (size_t at = 1u << 12; at <= 1u << 21; at <<= 1)
+        for (int d = -6; d <= 1; d++) {
+            size_t to = (edges.size() / at + 1) * at + (size_t)(long)d;
+            if (to <= edges.size()) to += at;
+            while (edges.size() < to) edges += edges.size() % 1000 == 999 ? '\n' : 'e';
+            edges += std::string("q\r\n\0\n\n", 6);
+        }
+    cases.push_back({"edges", edges});
+    cases.push_back({"one long line", std::string(5u << 20, 'w')});
+    cases.push_back({"1 MB then more", "\xEF\xBB\xBF" + std::string(LI_LINE_MAX - 3, 'm') + "\n" +
+                                           std::string(LI_LINE_MAX, 'n') + "\r\nafter\n"});
+    cases.push_back({"bound with NULs", std::string(LI_LINE_MAX, 'k') + std::string("\0\0\n", 3) +
+                                            std::string(LI_LINE_MAX, 'k') + std::string("\0z\n", 3)});
+    cases.push_back({"too long first line", "\xEF\xBB\xBF" + std::string(LI_LINE_MAX + 1, 'b') + "\nx\n"});
+    cases.push_back({"last line without an end", "a\nb\r"});
+    cases.push_back({"last line only NULs", std::string("a\n\0\0", 4)});
+    cases.push_back({"only a mark", "\xEF\xBB\xBF"});
+    cases.push_back({"blank lines", "\n\r\n\n"});
+    std::string dir = test_tmpdir();
+    for (const auto &[name, text] : cases) {
+        test_write_file(dir, "blk.qov", text);
+        std::vector<kept_line> want = lines_one_by_one(dir + "/blk.qov");
+        text_free();
+        ASSERT_EQ(text_load((dir + "/blk.qov").c_str()), 1) << name;
+        if (want.empty()) want = {{"size 24 18", 0}, {"", 0}};
+        ASSERT_EQ(ngtxt(), (int)want.size()) << name;
+        for (int i = 1; i <= ngtxt(); i++) {
+            const kept_line &w = want[(size_t)i - 1];
+            ASSERT_EQ(line(i), w.text) << name << " line " << i;
+            ASSERT_EQ(text_binary(i), w.mark == 1) << name << " line " << i;
+            ASSERT_EQ(text_too_long(i), w.mark == 2) << name << " line " << i;
+        }
+    }
     text_free();
 }
 

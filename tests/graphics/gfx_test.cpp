@@ -206,6 +206,67 @@ TEST_F(Gfx, ArcPiecesSpanAtMostSixtyDegrees) {
     EXPECT_NEAR(rs[2].ops[5], std::sin(10 * M_PI / 180), 1e-6);
 }
 
+// Arcs are drawn from pieces kept by radius and angles: whether drawn for
+// the first time, again, at another centre, or after thousands of other
+// radii have pushed them out, an arc gives the records of its pieces made
+// afresh, to the bit (-0 and 0 apart), in path mode and out of it.
+TEST_F(Gfx, KeptArcsGiveThePiecesMadeAfresh) {
+    struct arc { double r, t1, t2, cx, cy; };
+    const std::vector<arc> arcs = {
+        {1, 0, 360, 2, 2},   {1, 0, 360, 5, 3},     {1, 90, 270, 2, 2}, {1, 350, 10, 4, 4},
+        {0.5, 0, 360, 2, 2}, {0.0, 0, 360, 1, 1},   {-0.0, 0, 360, 1, 1}, {1, -0.0, 360, 3, 3},
+        {2, 0, 700, 5, 5},   {0.0257, 0, 360, 6, 6}, {0.0256, 0, 360, 6, 6},
+        {1, 0, 300, 2, 2},   {1, 0, 330, 2, 2},     {1, 10, 360, 2, 2}, {1, 20, 360, 2, 2},
+        {0.0, 0, 360, -0.0, -0.0}, {-0.0, 0, 360, -0.0, -0.0},
+    };
+    auto draw = [&](bool fresh, int path) {
+        g_set_path(path);
+        for (const arc &a : arcs) {
+            if (!fresh) {
+                g_arc(a.r, a.t1, a.t2, a.cx, a.cy);
+                continue;
+            }
+            double t2 = a.t2 < a.t1 ? a.t2 + 360 : a.t2, d = t2 - a.t1;
+            int k = (int)std::floor(d / 60) + 1;
+            for (int i = 1; i <= k; i++) xdf_barc(a.r, a.t1 + (i - 1) * d / k, a.t1 + i * d / k, a.cx, a.cy);
+        }
+        g_set_path(0);
+    };
+    auto same = [](const std::vector<dvi_record> &got, const std::vector<dvi_record> &want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); i++) {
+            if (got[i].code != want[i].code || got[i].ops.size() != want[i].ops.size()) return false;
+            for (size_t k = 0; k < got[i].ops.size(); k++)
+                if (got[i].ops[k] != want[i].ops[k] ||
+                    std::signbit(got[i].ops[k]) != std::signbit(want[i].ops[k]))
+                    return false;
+        }
+        return true;
+    };
+    for (int path = 0; path <= 1; path++) {
+        SCOPED_TRACE(path ? "in a path" : "stroked");
+        auto want = picture([&] { draw(true, path); });
+        ASSERT_GT(count(want, PC_BEZIER), 60);
+        EXPECT_TRUE(same(picture([&] { draw(false, path); }), want));   // made, or found
+        EXPECT_TRUE(same(picture([&] { draw(false, path); }), want));   // found
+        auto after = picture([&] {
+            for (int i = 1; i <= 5000; i++) g_arc(i * 1e-4, 0, 360, 0, 0);
+            g_flush();
+            g_newpath();
+        });
+        std::vector<dvi_record> tail;
+        auto again = picture([&] {
+            for (int i = 1; i <= 5000; i++) g_arc(i * 1e-4, 0, 360, 0, 0);
+            g_flush();
+            g_newpath();
+            draw(false, path);
+        });
+        ASSERT_GT(again.size(), after.size());
+        EXPECT_TRUE(same(std::vector<dvi_record>(again.begin() + (long)after.size(), again.end()), want))
+            << show(want);
+    }
+}
+
 TEST_F(Gfx, TwoFilledCirclesEachStartANewPath) {
     auto rs = picture([] {
         g_set_fill(colortyp{0x0100FF00});
