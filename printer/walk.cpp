@@ -92,10 +92,11 @@ static inline bool quick_record(pc_walk *w, const pc_walk_table &t, pc_rec &r) {
     w->cells += 1 + sh.n;
     p += 4;
     if (sh.ints == 0 && floats_as_stored) {
-        // The block holds the longest record's cells: copy six, keep n.
-        float f[6];
-        std::memcpy(f, p, sizeof f);
-        for (int k = 0; k < 6; k++) r.f[k] = k < sh.n ? f[k] : 0.0f;
+        // The block holds the longest record's cells: six copied in one
+        // piece (an entry reading two operands at once then gets them from
+        // that one store), those after the record's own cleared.
+        std::memcpy(r.f, p, sizeof r.f);
+        for (int k = sh.n; k < 6; k++) r.f[k] = 0;
         std::memset(r.iv, 0, sizeof r.iv);
         return true;
     }
