@@ -297,21 +297,50 @@ static void same_binade(double lo, double hi, int at, double *from, double *to) 
 
 // The entry of a path (its cells relative to its first point) whose first
 // point is (x, y): the binades of x and y count too, so that shapes drawn on
-// both sides of a binade's edge keep an entry each.
+// both sides of a binade's edge keep an entry each. Each cell is multiplied
+// by a constant of its own and the products summed (no chain of
+// multiplications), then the sum is mixed.
 constexpr int SHAPE_SLOTS = 256;
-static size_t shape_slot(const int *cells, int n, int x, int y) {
-    // Two lanes, so that the multiplications overlap.
-    uint32_t h0 = 2166136261u, h1 = 1u;
-    int i = 0;
-    for (; i + 1 < n; i += 2) {
-        h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
-        h1 = (h1 ^ (uint32_t)cells[i + 1]) * 16777619u;
+namespace {
+struct shape_keys {
+    uint64_t k[BMP_SHAPE_CELLS + 2] = {};
+    constexpr shape_keys() {
+        uint64_t s = 0x9E3779B97F4A7C15u;
+        for (uint64_t &v : k) {
+            s += 0x9E3779B97F4A7C15u;
+            uint64_t z = s;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+            v = (z ^ (z >> 31)) | 1u;
+        }
     }
-    if (i < n) h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
-    uint32_t v = (h0 ^ h1 * 31u) * 16777619u;
-    v = (v ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
-    v = (v ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
-    return (v ^ (v >> 16)) & (SHAPE_SLOTS - 1);
+};
+constexpr shape_keys keys;
+}  // namespace
+static size_t shape_slot(const int *cells, int n, int x, int y) {
+    uint64_t h = (uint64_t)n;
+    for (int i = 0; i < n; i++) h += (uint64_t)(uint32_t)cells[i] * keys.k[i];
+    h += (uint64_t)std::bit_width((unsigned)x) * keys.k[BMP_SHAPE_CELLS];
+    h += (uint64_t)std::bit_width((unsigned)y) * keys.k[BMP_SHAPE_CELLS + 1];
+    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;
+    return (size_t)((h ^ (h >> 32)) & (SHAPE_SLOTS - 1));
+}
+
+// Whether this shape is looked up in the table (and kept there). While the
+// table finds fewer than one shape in 16 (a page of many different
+// outlines), only every 16th shape is, until those find one in 16 again:
+// the look-up and the keeping cost a sixth of a shape's fill.
+constexpr int SHAPE_RECKON = 256, SHAPE_SPARSE = 16;
+static bool shape_looked_up(bitmap *b) {
+    if (b->shape_every < 1) b->shape_every = 1;
+    return b->shape_seen++ % b->shape_every == 0;
+}
+static void shape_reckon(bitmap *b, bool found) {
+    b->shape_tries++;
+    b->shape_hits += found;
+    if (b->shape_tries < SHAPE_RECKON) return;
+    b->shape_every = b->shape_hits * SHAPE_SPARSE < b->shape_tries ? SHAPE_SPARSE : 1;
+    b->shape_tries = b->shape_hits = 0;
 }
 
 // Paint a span of row y: straight into a plain monochrome row, else as the fill does.
@@ -320,13 +349,15 @@ static inline void small_span(bitmap *b, bool straight, int y, int x1, int x2) {
     else paint_clipped(b, y, x1, x2);
 }
 
-int bmp_fill_small(bitmap *b, const int *el, size_t n) {
-    if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
+// The small fill, with the table of shapes (Keyed) or without it: two
+// copies, so that a shape that is not looked up pays nothing for the table.
+template <bool Keyed>
+static int fill_small(bitmap *b, const int *el, size_t n) {
     // The path with its points relative to the first one, the key of the
     // shapes already filled; and the rows its points span, with room for the
     // flattened curves' points to fall a dot outside their control points.
     const int ox = el[1], oy = el[2];
-    const bool keyed = n <= (size_t)BMP_SHAPE_CELLS;
+    constexpr bool keyed = Keyed;
     int rel[BMP_SHAPE_CELLS];
     int ylo = oy, yhi = oy;
     for (size_t i = 0; i < n;) {
@@ -354,10 +385,12 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
         if (c.ncells == (int)n && std::equal(rel, rel + n, c.cells) && ox >= c.xfrom && ox < c.xto &&
             oy >= c.yfrom && oy < c.yto && ox + c.vx0 >= 0 && ox + c.vx1 < b->nx && oy + c.vy0 >= 0 &&
             oy + c.vy1 < b->ny) {
+            shape_reckon(b, true);
             closed_paths += c.closed;
             for (int i = 0; i < c.nspan; i++) small_span(b, straight, oy + c.span[i][0], ox + c.span[i][1], ox + c.span[i][2]);
             return 1;
         }
+        shape_reckon(b, false);
     }
     small_rows rows;
     rows.base = ylo - 2;
@@ -482,6 +515,12 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
         same_binade(sylo, syhi, oy, &keep->yfrom, &keep->yto);
     }
     return 1;
+}
+
+int bmp_fill_small(bitmap *b, const int *el, size_t n) {
+    if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
+    if (n <= (size_t)BMP_SHAPE_CELLS && shape_looked_up(b)) return fill_small<true>(b, el, n);
+    return fill_small<false>(b, el, n);
 }
 
 // The parts of the sorted pairs 'a' that lie inside the sorted pairs 'c'.
