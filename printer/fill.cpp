@@ -297,33 +297,21 @@ static void same_binade(double lo, double hi, int at, double *from, double *to) 
 
 // The entry of a path (its cells relative to its first point) whose first
 // point is (x, y): the binades of x and y count too, so that shapes drawn on
-// both sides of a binade's edge keep an entry each. Each cell is multiplied
-// by a constant of its own and the products summed (no chain of
-// multiplications), then the sum is mixed.
+// both sides of a binade's edge keep an entry each.
 constexpr int SHAPE_SLOTS = 256;
-namespace {
-struct shape_keys {
-    uint64_t k[BMP_SHAPE_CELLS + 2] = {};
-    constexpr shape_keys() {
-        uint64_t s = 0x9E3779B97F4A7C15u;
-        for (uint64_t &v : k) {
-            s += 0x9E3779B97F4A7C15u;
-            uint64_t z = s;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-            v = (z ^ (z >> 31)) | 1u;
-        }
-    }
-};
-constexpr shape_keys keys;
-}  // namespace
 static size_t shape_slot(const int *cells, int n, int x, int y) {
-    uint64_t h = (uint64_t)n;
-    for (int i = 0; i < n; i++) h += (uint64_t)(uint32_t)cells[i] * keys.k[i];
-    h += (uint64_t)std::bit_width((unsigned)x) * keys.k[BMP_SHAPE_CELLS];
-    h += (uint64_t)std::bit_width((unsigned)y) * keys.k[BMP_SHAPE_CELLS + 1];
-    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;
-    return (size_t)((h ^ (h >> 32)) & (SHAPE_SLOTS - 1));
+    // Two lanes, so that the multiplications overlap.
+    uint32_t h0 = 2166136261u, h1 = 1u;
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+        h1 = (h1 ^ (uint32_t)cells[i + 1]) * 16777619u;
+    }
+    if (i < n) h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+    uint32_t v = (h0 ^ h1 * 31u) * 16777619u;
+    v = (v ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
+    v = (v ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
+    return (v ^ (v >> 16)) & (SHAPE_SLOTS - 1);
 }
 
 // Whether this shape is looked up in the table (and kept there). While the
