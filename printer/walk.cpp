@@ -45,6 +45,7 @@ struct op_shape {
     int n;
     unsigned ints;
     bool known;
+    uint32_t keep[6];   // all ones for each operand cell, zero after them
 };
 struct op_shapes {
     op_shape s[PC_LAST + 1] = {};
@@ -55,6 +56,7 @@ struct op_shapes {
             for (int k = 0; o && o[k]; k++) {
                 if (o[k] != 'f') s[c].ints |= 1u << k;
                 s[c].n = k + 1;
+                s[c].keep[k] = ~0u;
             }
         }
     }
@@ -94,9 +96,11 @@ static inline bool quick_record(pc_walk *w, const pc_walk_table &t, pc_rec &r) {
     if (sh.ints == 0 && floats_as_stored) {
         // The block holds the longest record's cells: six copied in one
         // piece (an entry reading two operands at once then gets them from
-        // that one store), those after the record's own cleared.
-        std::memcpy(r.f, p, sizeof r.f);
-        for (int k = sh.n; k < 6; k++) r.f[k] = 0;
+        // that one store), those after the record's own masked to zero.
+        uint32_t u[6];
+        std::memcpy(u, p, sizeof u);
+        for (int k = 0; k < 6; k++) u[k] &= sh.keep[k];
+        std::memcpy(r.f, u, sizeof r.f);
         std::memset(r.iv, 0, sizeof r.iv);
         return true;
     }
