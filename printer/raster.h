@@ -126,16 +126,6 @@ inline void bmp_paint_mono(unsigned char *row, const unsigned char pat[2], int x
     for (int k = k1 + 1; k < k2; k++) row[k] = pat[k & 1];
     put(k2, last);
 }
-// Ask the cache for the plain rows' bytes about dot (x, y), rows y-6..y+6,
-// ahead of painting a small shape there; changes nothing.
-inline void bmp_prefetch(const bitmap *b, int x, int y) {
-    if (!b || b->compress || b->plain.empty()) return;
-    int k = b->iscolor ? x >> 1 : x >> 3;
-    k = k < 0 ? 0 : k >= b->rowlen ? b->rowlen - 1 : k;
-    int y0 = y - 6 < 0 ? 0 : y - 6, y1 = y + 6 > b->ny + 1 ? b->ny + 1 : y + 6;
-    const unsigned char *p = b->plain.data() + k;
-    for (int r = y0; r <= y1; r++) __builtin_prefetch(p + (size_t)r * b->rowlen, 1);
-}
 // Value of pixel (x, y): 0/1 in monochrome (1 paper), the colour index in colour.
 int bmp_getpixel(bitmap *b, int x, int y);
 

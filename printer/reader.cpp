@@ -335,9 +335,6 @@ static void on_null(const pc_rec &) {
 static void on_move(const pc_rec &r) {
     int x, y;
     rec_points<1>(r, &x, &y);
-    // A path mostly begins where it is filled: the raster's bytes there are
-    // fetched while its other records are read.
-    bmp_prefetch(rd.bb, x, y);
     if (rd.gdebug) msg_printf("#move (%d) %d %d  \n", (int)rd.npath, x, y);
     pix_path_move(x, y);
     rd.lastx = rd.startx = x;
