@@ -317,7 +317,7 @@ static size_t shape_slot(const int *cells, int n, int x, int y) {
 // Whether this shape is looked up in the table (and kept there). While the
 // table finds fewer than one shape in 16 (a page of many different
 // outlines), only every 16th shape is, until those find one in 16 again:
-// the look-up and the keeping cost a sixth of a shape's fill.
+// the look-up and the keeping would be wasted on the others.
 constexpr int SHAPE_RECKON = 256, SHAPE_SPARSE = 16;
 static bool shape_looked_up(bitmap *b) {
     if (b->shape_every < 1) b->shape_every = 1;
