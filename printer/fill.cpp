@@ -314,19 +314,38 @@ static size_t shape_slot(const int *cells, int n, int x, int y) {
     return (v ^ (v >> 16)) & (SHAPE_SLOTS - 1);
 }
 
+// Whether this shape is looked up in the table (and kept there). While the
+// table finds fewer than one shape in 16 (a page of many different
+// outlines), only every 16th shape is, until those find one in 16 again:
+// the look-up and the keeping would be wasted on the others.
+constexpr int SHAPE_RECKON = 256, SHAPE_SPARSE = 16;
+static bool shape_looked_up(bitmap *b) {
+    if (b->shape_every < 1) b->shape_every = 1;
+    return b->shape_seen++ % b->shape_every == 0;
+}
+static void shape_reckon(bitmap *b, bool found) {
+    b->shape_tries++;
+    b->shape_hits += found;
+    if (b->shape_tries < SHAPE_RECKON) return;
+    b->shape_every = b->shape_hits * SHAPE_SPARSE < b->shape_tries ? SHAPE_SPARSE : 1;
+    b->shape_tries = b->shape_hits = 0;
+}
+
 // Paint a span of row y: straight into a plain monochrome row, else as the fill does.
 static inline void small_span(bitmap *b, bool straight, int y, int x1, int x2) {
     if (straight) bmp_paint_mono(b->plain.data() + (size_t)y * b->rowlen, b->ink_bytes[y & 15], x1, x2);
     else paint_clipped(b, y, x1, x2);
 }
 
-int bmp_fill_small(bitmap *b, const int *el, size_t n) {
-    if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
+// The small fill, with the table of shapes (Keyed) or without it: two
+// copies, so that a shape that is not looked up pays nothing for the table.
+template <bool Keyed>
+static int fill_small(bitmap *b, const int *el, size_t n) {
     // The path with its points relative to the first one, the key of the
     // shapes already filled; and the rows its points span, with room for the
     // flattened curves' points to fall a dot outside their control points.
     const int ox = el[1], oy = el[2];
-    const bool keyed = n <= (size_t)BMP_SHAPE_CELLS;
+    constexpr bool keyed = Keyed;
     int rel[BMP_SHAPE_CELLS];
     int ylo = oy, yhi = oy;
     for (size_t i = 0; i < n;) {
@@ -354,10 +373,12 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
         if (c.ncells == (int)n && std::equal(rel, rel + n, c.cells) && ox >= c.xfrom && ox < c.xto &&
             oy >= c.yfrom && oy < c.yto && ox + c.vx0 >= 0 && ox + c.vx1 < b->nx && oy + c.vy0 >= 0 &&
             oy + c.vy1 < b->ny) {
+            shape_reckon(b, true);
             closed_paths += c.closed;
             for (int i = 0; i < c.nspan; i++) small_span(b, straight, oy + c.span[i][0], ox + c.span[i][1], ox + c.span[i][2]);
             return 1;
         }
+        shape_reckon(b, false);
     }
     small_rows rows;
     rows.base = ylo - 2;
@@ -482,6 +503,12 @@ int bmp_fill_small(bitmap *b, const int *el, size_t n) {
         same_binade(sylo, syhi, oy, &keep->yfrom, &keep->yto);
     }
     return 1;
+}
+
+int bmp_fill_small(bitmap *b, const int *el, size_t n) {
+    if (b->debug || n < 3 || el[0] != BMP_EL_MOVE) return 0;
+    if (n <= (size_t)BMP_SHAPE_CELLS && shape_looked_up(b)) return fill_small<true>(b, el, n);
+    return fill_small<false>(b, el, n);
 }
 
 // The parts of the sorted pairs 'a' that lie inside the sorted pairs 'c'.

@@ -85,6 +85,9 @@ struct bitmap {
     unsigned char *cache_row;   // row last fetched by bmp_pixel
     int cache_y;                // its number, -1 none
     std::vector<bmp_shape> shapes;  // small shapes filled, by a hash of their path
+    long shape_seen;            // small shapes that could be looked up in it
+    int shape_every;            // every how many of them are (1, or more while it seldom helps)
+    int shape_tries, shape_hits;    // look-ups and finds since the last reckoning
     int debug;              // trace the drawing (-debug)
     int noclip;             // clip records are ignored (-noclip)
 };

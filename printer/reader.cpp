@@ -30,6 +30,7 @@ static struct {
     int startx, starty;         // start of the current subpath
     long nlines;                // line records, for the progress marks
     int said_nan, said_early;   // bad coordinates / drawing before the size, reported once
+    int gdebug;                 // the drawing is traced (-debug), as at the start of the file
 } rd;
 
 void pix_reset(void) {
@@ -48,6 +49,7 @@ void pix_reset(void) {
     rd.lastx = rd.lasty = rd.startx = rd.starty = 0;
     rd.nlines = 0;
     rd.said_nan = rd.said_early = 0;
+    rd.gdebug = 0;
 }
 
 bitmap *pix_bitmap(void) { return rd.bb; }
@@ -83,6 +85,37 @@ static void rec_xy(const pc_rec &r, int k, int *ix, int *iy) {
     }
     *ix = to_dots(x * rd.fit.d_xscale + 1.0, at);
     *iy = to_dots(y * rd.fit.d_yscale + 1.0, at);
+}
+
+// Points 0..N-1 of a whole record in dots, as rec_xy gives them: all of
+// them converted first and tested at once, and only when one is out of
+// bounds or not a number taken again one by one by rec_xy, which reports it.
+template <int N>
+static inline void rec_points(const pc_rec &r, int *ix, int *iy) {
+    const double sx = rd.fit.d_xscale, sy = rd.fit.d_yscale;
+    double x[N], y[N];
+    if (rd.fit.flipit) {
+        for (int k = 0; k < N; k++) {
+            x[k] = (double)r.f[2 * k + 1] * sx + 1.0;
+            y[k] = (rd.fit.uxcm - (double)r.f[2 * k]) * sy + 1.0;
+        }
+    } else {
+        for (int k = 0; k < N; k++) {
+            x[k] = (double)r.f[2 * k] * sx + 1.0;
+            y[k] = (double)r.f[2 * k + 1] * sy + 1.0;
+        }
+    }
+    bool ok = true;
+    for (int k = 0; k < N; k++)
+        ok &= (x[k] >= -PIX_COORD_MAX) & (x[k] <= PIX_COORD_MAX) & (y[k] >= -PIX_COORD_MAX) & (y[k] <= PIX_COORD_MAX);
+    if (ok) {
+        for (int k = 0; k < N; k++) {
+            ix[k] = (int)x[k];
+            iy[k] = (int)y[k];
+        }
+        return;
+    }
+    for (int k = 0; k < N; k++) rec_xy(r, k, &ix[k], &iy[k]);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,7 +313,7 @@ static int dash_dots(void) {
 }
 
 static void line_mark(void) {
-    if (dev_set().gdebug && ++rd.nlines % 201 == 0) msg_printf(":");
+    if (rd.gdebug && ++rd.nlines % 201 == 0) msg_printf(":");
 }
 
 // The records' entries.
@@ -296,13 +329,13 @@ static void on_cut(const pc_rec &r) {
 }
 
 static void on_null(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("Null \n");
+    if (rd.gdebug) msg_printf("Null \n");
 }
 
 static void on_move(const pc_rec &r) {
     int x, y;
-    rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) msg_printf("#move (%d) %d %d  \n", (int)rd.npath, x, y);
+    rec_points<1>(r, &x, &y);
+    if (rd.gdebug) msg_printf("#move (%d) %d %d  \n", (int)rd.npath, x, y);
     pix_path_move(x, y);
     rd.lastx = rd.startx = x;
     rd.lasty = rd.starty = y;
@@ -310,8 +343,8 @@ static void on_move(const pc_rec &r) {
 
 static void on_line(const pc_rec &r) {
     int x, y;
-    rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) msg_printf("#line (%d) %d %d  \n", (int)rd.npath, x, y);
+    rec_points<1>(r, &x, &y);
+    if (rd.gdebug) msg_printf("#line (%d) %d %d  \n", (int)rd.npath, x, y);
     line_mark();
     path_start_at_last();
     pix_path_line(x, y);
@@ -321,8 +354,8 @@ static void on_line(const pc_rec &r) {
 
 static void on_bezier(const pc_rec &r) {
     int ix[3], iy[3];
-    for (int k = 0; k < 3; k++) rec_xy(r, k, &ix[k], &iy[k]);
-    if (dev_set().gdebug) msg_printf("#bezier (%d)\n", (int)rd.npath);
+    rec_points<3>(r, ix, iy);
+    if (rd.gdebug) msg_printf("#bezier (%d)\n", (int)rd.npath);
     path_start_at_last();
     pix_path_bezier(ix[0], iy[0], ix[1], iy[1], ix[2], iy[2]);
     rd.lastx = ix[2];
@@ -330,7 +363,7 @@ static void on_bezier(const pc_rec &r) {
 }
 
 static void on_closepath(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#closepath %d %d \n", rd.startx, rd.starty);
+    if (rd.gdebug) msg_printf("#closepath %d %d \n", rd.startx, rd.starty);
     pix_path_closepath();
     rd.lastx = rd.startx;
     rd.lasty = rd.starty;
@@ -338,8 +371,8 @@ static void on_closepath(const pc_rec &) {
 
 static void on_dline(const pc_rec &r) {
     int x, y;
-    rec_xy(r, 0, &x, &y);
-    if (dev_set().gdebug) msg_printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, x, y);
+    rec_points<1>(r, &x, &y);
+    if (rd.gdebug) msg_printf("#(nopath)line %d %d %d %d  \n", rd.lastx, rd.lasty, x, y);
     line_mark();
     bmp_line(rd.bb, rd.lastx, rd.lasty, x, y);
     pix_path_free();
@@ -348,20 +381,20 @@ static void on_dline(const pc_rec &r) {
 }
 
 static void on_lwidth(const pc_rec &r) {
-    if (dev_set().gdebug) msg_printf("#lwidth \n");
+    if (rd.gdebug) msg_printf("#lwidth \n");
     rd.cur_lwidth = r.f[0];
     double w = r.f[0] * rd.fit.d_xscale + 1;
     bmp_lwidth(rd.bb, std::isfinite(w) ? (w > 1e9 ? 1000000000 : w < -1e9 ? 0 : (int)w) : 1);
 }
 
 static void on_lstyle(const pc_rec &r) {
-    if (dev_set().gdebug) msg_printf("#lstyle \n");
+    if (rd.gdebug) msg_printf("#lstyle \n");
     rd.cur_lstyle = (uint32_t)r.iv[0];
     bmp_lstyle(rd.bb, rd.cur_lstyle, dash_dots());
 }
 
 static void on_size(const pc_rec &r) {
-    if (dev_set().gdebug) msg_printf("#size \n");
+    if (rd.gdebug) msg_printf("#size \n");
     if (rd.bb) {
         msg_printf("Error in .DVI file: a second size record, ignored \n");
     } else {
@@ -372,48 +405,48 @@ static void on_size(const pc_rec &r) {
         }
         pix_open(w, h);
     }
-    if (dev_set().gdebug) msg_printf(":#newpath \n");
+    if (rd.gdebug) msg_printf(":#newpath \n");
     pix_path_free();
 }
 
 static void on_stroke(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#stroke \n");
+    if (rd.gdebug) msg_printf("#stroke \n");
     pix_path_stroke();
 }
 
 static void on_fill(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#fill \n");
+    if (rd.gdebug) msg_printf("#fill \n");
     pix_path_fill();
 }
 
 static void on_newpath(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#newpath \n");
+    if (rd.gdebug) msg_printf("#newpath \n");
     pix_path_free();
 }
 
 static void on_setcolor(const pc_rec &r) {
     const int32_t *lv = r.iv;
-    if (dev_set().gdebug) msg_printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
+    if (rd.gdebug) msg_printf("#setcolor %d %d %d f=%d \n", lv[0], lv[1], lv[2], lv[3]);
     bmp_setcolor(rd.bb, lv[0], lv[1], lv[2], lv[3]);
 }
 
 static void on_clip(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#clipcurpath \n");
+    if (rd.gdebug) msg_printf("#clipcurpath \n");
     pix_path_clip();
 }
 
 static void on_saveclip(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#save clip \n");
+    if (rd.gdebug) msg_printf("#save clip \n");
     bmp_saveclip(rd.bb);
 }
 
 static void on_restoreclip(const pc_rec &) {
-    if (dev_set().gdebug) msg_printf("#restore clip \n");
+    if (rd.gdebug) msg_printf("#restore clip \n");
     bmp_restoreclip(rd.bb);
 }
 
 static void on_dashlen(const pc_rec &r) {
-    if (dev_set().gdebug) msg_printf("#dashlen \n");
+    if (rd.gdebug) msg_printf("#dashlen \n");
     rd.cur_dashlen = r.f[0];
     bmp_lstyle(rd.bb, rd.cur_lstyle, dash_dots());
 }
@@ -426,6 +459,7 @@ static const pc_walk_table raster_table = {
 
 bitmap *draw_records(FILE *inf) {
     rd.inf = inf;
+    rd.gdebug = dev_set().gdebug;
     pc_walk_start(&rd.w, inf);
     pc_walk_run(&rd.w, raster_table);
     return rd.bb;

@@ -30,7 +30,8 @@ struct pc_rec {
 struct pc_walk_table {
     // 1 once the page exists (its size record was read): until then,
     // records other than null and size are reported and skipped. Null: the
-    // client takes every record itself.
+    // client takes every record itself. Once it has said 1 it is not asked
+    // again until the walk is started anew: the page stays to the end.
     int (*has_page)(void);
     // The walk printed a message about the file (the vector writers count
     // them as faults).
@@ -51,6 +52,7 @@ struct pc_walk {
     int said_early;     // the record before the page was reported
     int said_nan;       // a non-finite coordinate was reported
     int stop;           // set by an entry: the walk ends after this record
+    int page;           // the client reported its page (has_page said 1)
 };
 
 // Start a walk over f (nullptr: an empty walk).

@@ -440,6 +440,28 @@ TEST(Reader, BadRecordsAreReportedAndSurvived) {
     }
 }
 
+// A point that is not a number is reported once, with the cell after it,
+// whether its record is read from the middle of the file or is the last.
+TEST(Reader, ANonFinitePointNamesTheCellAfterIt) {
+    // size: cells 0-2, move: 3-5, the Bezier's code: cell 6, its points 7-12.
+    for (int tail : {0, 6}) {
+        for (int k = 0; k < 3; k++) {
+            float v[6] = {1.5f, 1, 2, 1.5f, 2.5f, 1};
+            v[2 * k + (k == 2)] = NAN;
+            pcfile f;
+            f.size(4, 4).move(1, 1).bezier(v[0], v[1], v[2], v[3], v[4], v[5]);
+            for (int i = 0; i < tail; i++) f.line(1 + 0.1f * i, 2).bezier(1, 1, NAN, 1, 2, 2);
+            settings(DEV_LASERJET);
+            testing::internal::CaptureStdout();
+            pc_draw(f);
+            std::string said = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(said, "Non-finite coordinate in .DVI file (cell " + std::to_string(9 + 2 * k) + "), taken as 0 \n")
+                << "point " << k << ", records after it " << tail;
+            pix_reset();
+        }
+    }
+}
+
 // The run fails with status 1, back to the caller (pixmill's main).
 static int failed_status(const std::function<void()> &run) {
     testing::internal::CaptureStdout();
