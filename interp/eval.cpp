@@ -206,14 +206,12 @@ static inline double num_binop(int op, double a, double b) {
 // address with other cells (a line compiled again, a scratch buffer) is
 // decoded afresh. A block of a compiled script line is not compared: those
 // stay as they are until the lines are freed (eval_forget_code).
-enum { FE_SLOTS = 1024, FE_CELLS = 96, FE_STEPS = 40, FE_DEPTH = 32 };
-enum : unsigned char { FS_NUM, FS_VAR, FS_OP, FS_FN };
-
-struct fe_step {
-    unsigned char kind, op;
-    int var;
-    double num;
-};
+enum { FE_SLOTS = 1024, FE_CELLS = 96, FE_STEPS = EVAL_CODE_STEPS, FE_DEPTH = EVAL_CODE_DEPTH };
+// Steps: pushes of a constant, a global, a local or any other variable
+// (through var_get, for its messages), a binary operator on the two top
+// values, the same with its second operand a constant, a global or a local
+// (a push and the operator in one step), and a function of the top value.
+enum : unsigned char { FS_NUM, FS_GVAR, FS_LVAR, FS_VAR, FS_OP, FS_OPK, FS_OPG, FS_OPL, FS_FN };
 
 struct fe_entry {
     const pcell *at;        // the block's first cell, nullptr for a free slot
@@ -221,21 +219,21 @@ struct fe_entry {
     int state;              // 0 seen once, 1 decoded, 2 not for this path
     int line;               // 1 when decoded from a compiled script line
     unsigned gen;           // fe_gen then
-    int nsteps, depth;
     pcell cells[FE_CELLS];
-    fe_step steps[FE_STEPS];
+    eval_code code;
 };
 
 static fe_entry fe_table[FE_SLOTS];
 static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
 
 void eval_forget_code(void) { fe_gen++; }
+unsigned eval_code_generation(void) { return fe_gen; }
 // Freeing the compiled lines forgets what was decoded from them.
 static const bool eval_hooked =
     (base_hooks.lines_freed = eval_forget_code, base_hooks.eval_block = eval_n, true);
 
 // 1 when the block at `at` lies in the compiled line being executed.
-static int fe_in_line(const pcell *at) {
+static inline int fe_in_line(const pcell *at) {
     int line = this_line();
     const pcell *lo = ln_pcode(line);
     return lo != nullptr && at >= lo && at < lo + ln_len(line);
@@ -254,13 +252,13 @@ static bool fe_plain_fn(int fn) {
 
 // Decode cells from..end (the block's items); false when an item is not one
 // of the plain ones or the stack would not hold exactly one value at the end.
-static bool fe_decode(fe_entry &e, const pcell *pcode, int from, int end) {
-    int d = 0, n = 0;
-    e.depth = 0;
+static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
+    int d = 0, n = 0, depth = 0;
+    e.divides = false;
     for (int i = from; i < end;) {
         int code = pcode[i];
         if (n >= FE_STEPS) return false;
-        fe_step &s = e.steps[n];
+        eval_step &s = e.steps[n];
         if (code == EX_BLOCK) {
             if (i + 1 >= end) return false;
             i += 2;
@@ -274,16 +272,27 @@ static bool fe_decode(fe_entry &e, const pcell *pcode, int from, int end) {
             i += 3;
         } else if (code == EX_VAR) {
             if (i + 1 >= end) return false;
-            s.kind = FS_VAR;
             s.var = pcode[i + 1];
+            s.at = var_global_slot(s.var);
+            s.kind = s.at ? FS_GVAR
+                          : s.var >= VAR_LOCAL_BASE && s.var <= VAR_INDEX_MAX ? FS_LVAR : FS_VAR;
             d++;
             i += 2;
         } else if (code > EX_OP && code <= EX_OP + OP_LAST) {
             if (d < 2) return false;
-            s.kind = FS_OP;
-            s.op = (unsigned char)(code - EX_OP);
+            unsigned char op = (unsigned char)(code - EX_OP);
+            if (op == OP_DIV) e.divides = true;
             d--;
             i++;
+            // The operand pushed just before joins the operator.
+            eval_step &p = e.steps[n - 1];
+            if (p.kind == FS_NUM || p.kind == FS_GVAR || p.kind == FS_LVAR) {
+                p.kind = p.kind == FS_NUM ? FS_OPK : p.kind == FS_GVAR ? FS_OPG : FS_OPL;
+                p.op = op;
+                continue;
+            }
+            s.kind = FS_OP;
+            s.op = op;
         } else if (code >= EX_FN && code < EX_USER && fe_plain_fn(code - EX_FN)) {
             if (d < 1) return false;
             s.kind = FS_FN;
@@ -292,26 +301,50 @@ static bool fe_decode(fe_entry &e, const pcell *pcode, int from, int end) {
         } else {
             return false;
         }
-        if (d > e.depth) e.depth = d;
+        if (d > depth) depth = d;
         n++;
     }
     e.nsteps = n;
-    return d == 1 && e.depth <= FE_DEPTH;
+    return d == 1 && depth <= FE_DEPTH;
 }
 
-static double fe_run(const fe_entry &e) {
+bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *end) {
+    if (c < 0 || c + 1 >= ncells || pcode[c] != EX_BLOCK) return false;
+    int n = pcode[c + 1];
+    if (n <= 0 || n > ncells - c - 2) return false;
+    *end = c + 2 + n;
+    return fe_decode(*code, pcode, c + 2, c + 2 + n);
+}
+
+bool eval_code_usable(void) { return (qov_debug & 2) == 0 && ev.nstk + FE_DEPTH < EVAL_STACK; }
+
+// A local variable's number; with no local area, var_get says so.
+static double *const *const fe_area = var_local_values();
+static inline double fe_local(const eval_step &s) {
+    if (const double *a = *fe_area) return a[s.var - VAR_LOCAL_BASE];
+    double v;
+    var_get(s.var, &v);
+    return v;
+}
+
+double eval_run(const eval_code &e) {
     double st[FE_DEPTH + 1];
     int top = 0;
     for (int k = 0; k < e.nsteps; k++) {
-        const fe_step &s = e.steps[k];
+        const eval_step &s = e.steps[k];
         switch (s.kind) {
         case FS_NUM: st[++top] = s.num; break;
+        case FS_GVAR: st[++top] = *s.at; break;
+        case FS_LVAR: st[++top] = fe_local(s); break;
         case FS_VAR: var_get(s.var, &st[++top]); break;
         case FS_OP: {
             double v = num_binop(s.op, st[top - 1], st[top]);
             st[--top] = v;
             break;
         }
+        case FS_OPK: st[top] = num_binop(s.op, st[top], s.num); break;
+        case FS_OPG: st[top] = num_binop(s.op, st[top], *s.at); break;
+        case FS_OPL: st[top] = num_binop(s.op, st[top], fe_local(s)); break;
         default: {
             double &x = st[top];
             switch (s.op) {
@@ -354,7 +387,7 @@ static const fe_entry *fe_find(const pcell *pcode, int c, int ncells) {
         else if (e.state == 2) return nullptr;
         // Met a second time: decode it.
         std::memcpy(e.cells, at, sizeof(pcell) * ncells);
-        e.state = fe_decode(e, pcode, c + 2, c + ncells) ? 1 : 2;
+        e.state = fe_decode(e.code, pcode, c + 2, c + ncells) ? 1 : 2;
         e.line = fe_in_line(at);
         e.gen = fe_gen;
         return e.state == 1 ? &e : nullptr;
@@ -392,7 +425,7 @@ void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string
     bool dbg = (qov_debug & 2) != 0;
     if (!dbg && n > 0 && ev.nstk + FE_DEPTH < EVAL_STACK) {
         if (const fe_entry *e = fe_find(pcode, c, end - c)) {
-            *value = fe_run(*e);
+            *value = eval_run(e->code);
             string[0] = 0;
             *type = 1;
             *cp = c + 2 + n;

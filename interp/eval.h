@@ -40,3 +40,30 @@ int eval_depth(void);   // current stack index (tests: must return to 0)
 // The compiled script lines are about to be freed: forget what was decoded
 // from them.
 void eval_forget_code(void);
+// Counts the times the compiled lines were freed: a decoded form made from
+// them holds while this stays the same.
+unsigned eval_code_generation(void);
+
+// A numeric expression decoded into steps run on a local stack: numbers,
+// numeric variables, numeric operators and the plain one-argument functions.
+// Its value and messages are those of eval_n on the block.
+enum : int { EVAL_CODE_STEPS = 40, EVAL_CODE_DEPTH = 32 };
+struct eval_step {
+    unsigned char kind, op;
+    int var;          // variable index (kinds reading a variable)
+    const double *at; // the global variable's number
+    double num;       // the constant
+};
+struct eval_code {
+    int nsteps;
+    bool divides;     // holds a division (which may report division by zero)
+    eval_step steps[EVAL_CODE_STEPS];
+};
+// Decode the block at pcode[c] (EX_BLOCK, lying whole inside ncells cells);
+// false when it holds any other item or is not one value. *end gets the cell
+// after the block.
+bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *end);
+// Whether decoded forms may be run now in place of eval_n (not while the
+// evaluator is traced, nor with the stack so full that eval_n would refuse).
+bool eval_code_usable(void);
+double eval_run(const eval_code &code);

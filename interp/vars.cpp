@@ -145,6 +145,12 @@ void var_get(int index, double *value) {
     else *value = vs.val[index];
 }
 
+double *var_global_slot(int index) {
+    return index >= 0 && index < VAR_LOCAL_BASE ? &vs.val[index] : nullptr;
+}
+
+double *const *var_local_values(void) { return &vs.cur.val; }
+
 void var_setstr(int index, const char *s) {
     index = var_check(index);
     if (index >= VAR_LOCAL_BASE) {
