@@ -208,10 +208,23 @@ static inline double num_binop(int op, double a, double b) {
 // stay as they are until the lines are freed (eval_forget_code).
 enum { FE_SLOTS = 1024, FE_CELLS = 96, FE_STEPS = EVAL_CODE_STEPS, FE_DEPTH = EVAL_CODE_DEPTH };
 // Steps: pushes of a constant, a global, a local or any other variable
-// (through var_get, for its messages), a binary operator on the two top
-// values, the same with its second operand a constant, a global or a local
-// (a push and the operator in one step), and a function of the top value.
-enum : unsigned char { FS_NUM, FS_GVAR, FS_LVAR, FS_VAR, FS_OP, FS_OPK, FS_OPG, FS_OPL, FS_FN };
+// (through var_get, for its messages); binary operators whose second operand
+// is the top value, a constant, a global or a local (a push and the
+// operator in one step), one step for each of + - * / and one for the
+// others; functions of the top value. One switch runs them all.
+constexpr int FB_STK = 0, FB_NUM = 1, FB_GVAR = 2, FB_LVAR = 3;  // second operand
+constexpr int FB_ADD = 0, FB_SUB = 1, FB_MUL = 2, FB_DIV = 3, FB_OTHER = 4, FB_N = 5;
+constexpr int FS_NUM = 0, FS_GVAR = 1, FS_LVAR = 2, FS_VAR = 3,
+              FS_BIN = 4,                   // + second operand * FB_N + class
+              FS_FN = FS_BIN + 4 * FB_N,    // the other plain functions (by op)
+              FS_SIN = FS_FN + 1, FS_COS = FS_FN + 2, FS_SQRT = FS_FN + 3,
+              FS_ABS = FS_FN + 4, FS_MINUS = FS_FN + 5;
+
+static unsigned char fe_bin(int src, int op) {
+    int cls = op == OP_ADD ? FB_ADD : op == OP_SUB ? FB_SUB : op == OP_MUL ? FB_MUL
+            : op == OP_DIV ? FB_DIV : FB_OTHER;
+    return (unsigned char)(FS_BIN + src * FB_N + cls);
+}
 
 struct fe_entry {
     const pcell *at;        // the block's first cell, nullptr for a free slot
@@ -227,7 +240,6 @@ static fe_entry fe_table[FE_SLOTS];
 static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
 
 void eval_forget_code(void) { fe_gen++; }
-unsigned eval_code_generation(void) { return fe_gen; }
 // Freeing the compiled lines forgets what was decoded from them.
 static const bool eval_hooked =
     (base_hooks.lines_freed = eval_forget_code, base_hooks.eval_block = eval_n, true);
@@ -266,7 +278,7 @@ static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
         }
         if (code == EX_NUM) {
             if (i + 2 >= end) return false;
-            s.kind = FS_NUM;
+            s.kind = (unsigned char)FS_NUM;
             s.num = pc_get_double(pcode + i + 1);
             d++;
             i += 3;
@@ -274,8 +286,9 @@ static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
             if (i + 1 >= end) return false;
             s.var = pcode[i + 1];
             s.at = var_global_slot(s.var);
-            s.kind = s.at ? FS_GVAR
-                          : s.var >= VAR_LOCAL_BASE && s.var <= VAR_INDEX_MAX ? FS_LVAR : FS_VAR;
+            s.kind = (unsigned char)(s.at ? FS_GVAR
+                                     : s.var >= VAR_LOCAL_BASE && s.var <= VAR_INDEX_MAX ? FS_LVAR
+                                                                                         : FS_VAR);
             d++;
             i += 2;
         } else if (code > EX_OP && code <= EX_OP + OP_LAST) {
@@ -287,16 +300,19 @@ static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
             // The operand pushed just before joins the operator.
             eval_step &p = e.steps[n - 1];
             if (p.kind == FS_NUM || p.kind == FS_GVAR || p.kind == FS_LVAR) {
-                p.kind = p.kind == FS_NUM ? FS_OPK : p.kind == FS_GVAR ? FS_OPG : FS_OPL;
+                p.kind = fe_bin(p.kind == FS_NUM ? FB_NUM : p.kind == FS_GVAR ? FB_GVAR : FB_LVAR, op);
                 p.op = op;
                 continue;
             }
-            s.kind = FS_OP;
+            s.kind = fe_bin(FB_STK, op);
             s.op = op;
         } else if (code >= EX_FN && code < EX_USER && fe_plain_fn(code - EX_FN)) {
             if (d < 1) return false;
-            s.kind = FS_FN;
-            s.op = (unsigned char)(code - EX_FN);
+            int fn = code - EX_FN;
+            s.kind = (unsigned char)(fn == FN_SIN ? FS_SIN : fn == FN_COS ? FS_COS
+                                     : fn == FN_SQRT ? FS_SQRT : fn == FN_ABS ? FS_ABS
+                                     : fn == FN_MINUS ? FS_MINUS : FS_FN);
+            s.op = (unsigned char)fn;
             i++;
         } else {
             return false;
@@ -316,7 +332,7 @@ bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *en
     return fe_decode(*code, pcode, c + 2, c + 2 + n);
 }
 
-bool eval_code_usable(void) { return (qov_debug & 2) == 0 && ev.nstk + FE_DEPTH < EVAL_STACK; }
+const int &eval_top = ev.nstk;
 
 // A local variable's number; with no local area, var_get says so.
 static double *const *const fe_area = var_local_values();
@@ -326,6 +342,22 @@ static inline double fe_local(const eval_step &s) {
     var_get(s.var, &v);
     return v;
 }
+
+// The binary steps of one second operand (FETCH, then POP to drop it).
+#define FE_BIN_CASES(SRC, FETCH, POP)                                                   \
+    case FS_BIN + SRC * FB_N + FB_ADD: { double b = FETCH; POP; st[top] += b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_SUB: { double b = FETCH; POP; st[top] -= b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_MUL: { double b = FETCH; POP; st[top] *= b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_DIV: {                                                \
+        double b = FETCH; POP;                                                          \
+        st[top] = num_binop(OP_DIV, st[top], b);                                        \
+        break;                                                                          \
+    }                                                                                   \
+    case FS_BIN + SRC * FB_N + FB_OTHER: {                                              \
+        double b = FETCH; POP;                                                          \
+        st[top] = num_binop(s.op, st[top], b);                                          \
+        break;                                                                          \
+    }
 
 double eval_run(const eval_code &e) {
     double st[FE_DEPTH + 1];
@@ -337,26 +369,22 @@ double eval_run(const eval_code &e) {
         case FS_GVAR: st[++top] = *s.at; break;
         case FS_LVAR: st[++top] = fe_local(s); break;
         case FS_VAR: var_get(s.var, &st[++top]); break;
-        case FS_OP: {
-            double v = num_binop(s.op, st[top - 1], st[top]);
-            st[--top] = v;
-            break;
-        }
-        case FS_OPK: st[top] = num_binop(s.op, st[top], s.num); break;
-        case FS_OPG: st[top] = num_binop(s.op, st[top], *s.at); break;
-        case FS_OPL: st[top] = num_binop(s.op, st[top], fe_local(s)); break;
+        FE_BIN_CASES(FB_STK, st[top], top--)
+        FE_BIN_CASES(FB_NUM, s.num, (void)0)
+        FE_BIN_CASES(FB_GVAR, *s.at, (void)0)
+        FE_BIN_CASES(FB_LVAR, fe_local(s), (void)0)
+        case FS_SIN: st[top] = std::sin(st[top]); break;
+        case FS_COS: st[top] = std::cos(st[top]); break;
+        case FS_SQRT: st[top] = std::sqrt(st[top]); break;
+        case FS_ABS: st[top] = std::fabs(st[top]); break;
+        case FS_MINUS: st[top] = -st[top]; break;
         default: {
             double &x = st[top];
             switch (s.op) {
-            case FN_MINUS: x = -x; break;
-            case FN_ABS: x = std::fabs(x); break;
             case FN_ATN: x = std::atan(x); break;
-            case FN_COS: x = std::cos(x); break;
             case FN_EXP: x = std::exp(x); break;
             case FN_LOG: x = std::log(x); break;
             case FN_LOG10: x = std::log10(x); break;
-            case FN_SIN: x = std::sin(x); break;
-            case FN_SQRT: x = std::sqrt(x); break;
             case FN_TAN: x = std::tan(x); break;
             case FN_ACOS: x = std::acos(x); break;
             case FN_ASIN: x = std::asin(x); break;
@@ -372,6 +400,7 @@ double eval_run(const eval_code &e) {
     }
     return st[1];
 }
+#undef FE_BIN_CASES
 
 // The decoded form of the block at pcode + c of ncells cells (header
 // included), or nullptr when it is to go through the item loop.

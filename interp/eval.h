@@ -10,6 +10,7 @@
 // first 4 bytes of the number (pc_num_to_int in frontend/pcode.h).
 #pragma once
 
+#include "base/options.h"
 #include "frontend/pcode.h"
 
 // slots of each stack (index 1 .. EVAL_STACK-1); a string result holds
@@ -40,9 +41,6 @@ int eval_depth(void);   // current stack index (tests: must return to 0)
 // The compiled script lines are about to be freed: forget what was decoded
 // from them.
 void eval_forget_code(void);
-// Counts the times the compiled lines were freed: a decoded form made from
-// them holds while this stays the same.
-unsigned eval_code_generation(void);
 
 // A numeric expression decoded into steps run on a local stack: numbers,
 // numeric variables, numeric operators and the plain one-argument functions.
@@ -64,6 +62,10 @@ struct eval_code {
 // after the block.
 bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *end);
 // Whether decoded forms may be run now in place of eval_n (not while the
-// evaluator is traced, nor with the stack so full that eval_n would refuse).
-bool eval_code_usable(void);
+// evaluator is traced, nor with the stack so full that eval_n would refuse);
+// inline, as the executor asks on every line it runs from a decoded form.
+extern const int &eval_top;  // the current stack index
+inline bool eval_code_usable(void) {
+    return (qov_debug & 2) == 0 && eval_top + EVAL_CODE_DEPTH < EVAL_STACK;
+}
 double eval_run(const eval_code &code);

@@ -229,7 +229,7 @@ enum : unsigned char { FX_SEEN, FX_SLOW, FX_ASSIGN, FX_RETURN, FX_NEXT };
 struct ex_fast {
     const pcell *cells;  // the compiled line, nullptr for a free slot
     int line;
-    unsigned gen;        // eval_code_generation() then
+    unsigned gen;        // ln_generation() then
     unsigned char kind;
     int var;             // the variable assigned, or the loop's
     double *slot;        // its number when global (else var_get / var_set)
@@ -310,7 +310,7 @@ static bool fx_run(int k, int *line, int ncells, int *end_position) {
 static inline bool fx_line(int cmd, int *line, const pcell *cells, int ncells, int *end_position) {
     int k = (unsigned)*line % FX_SLOTS;
     ex_fast &f = fx_table[k];
-    if (f.cells == cells && f.line == *line && f.gen == eval_code_generation()) {
+    if (f.cells == cells && f.line == *line && f.gen == ln_generation()) {
         if (f.kind == FX_SLOW || !eval_code_usable()) return false;
         if (f.kind == FX_SEEN) fx_make(k, cmd, *line, cells, ncells);
         return fx_run(k, line, ncells, end_position);
@@ -318,7 +318,7 @@ static inline bool fx_line(int cmd, int *line, const pcell *cells, int ncells, i
     if (cells == ln_pcode(*line)) {
         f.cells = cells;
         f.line = *line;
-        f.gen = eval_code_generation();
+        f.gen = ln_generation();
         f.kind = FX_SEEN;
     }
     return false;
