@@ -218,7 +218,8 @@ constexpr int FS_NUM = 0, FS_GVAR = 1, FS_LVAR = 2, FS_VAR = 3,
               FS_BIN = 4,                   // + second operand * FB_N + class
               FS_FN = FS_BIN + 4 * FB_N,    // the other plain functions (by op)
               FS_SIN = FS_FN + 1, FS_COS = FS_FN + 2, FS_SQRT = FS_FN + 3,
-              FS_ABS = FS_FN + 4, FS_MINUS = FS_FN + 5;
+              FS_ABS = FS_FN + 4, FS_MINUS = FS_FN + 5,
+              FS_CALL = FS_FN + 6;          // a user subroutine (var: its number)
 
 static unsigned char fe_bin(int src, int op) {
     int cls = op == OP_ADD ? FB_ADD : op == OP_SUB ? FB_SUB : op == OP_MUL ? FB_MUL
@@ -232,6 +233,7 @@ struct fe_entry {
     int state;              // 0 seen once, 1 decoded, 2 not for this path
     int line;               // 1 when decoded from a compiled script line
     unsigned gen;           // fe_gen then
+    int busy;               // runs of it under way (a call in it is running)
     pcell cells[FE_CELLS];
     eval_code code;
 };
@@ -266,7 +268,7 @@ static bool fe_plain_fn(int fn) {
 // of the plain ones or the stack would not hold exactly one value at the end.
 static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
     int d = 0, n = 0, depth = 0;
-    e.divides = false;
+    e.divides = e.calls = false;
     for (int i = from; i < end;) {
         int code = pcode[i];
         if (n >= FE_STEPS) return false;
@@ -306,6 +308,18 @@ static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
             }
             s.kind = fe_bin(FB_STK, op);
             s.op = op;
+        } else if (code > EX_USER) {
+            // A subroutine taking numbers: its arguments are the top values.
+            const sub_st *sub = sub_get(code - EX_USER);
+            if (sub == nullptr || sub->typ != 1 || d < sub->np) return false;
+            for (int p = 1; p <= sub->np; p++)
+                if (sub->ptyp[p] != 1) return false;
+            s.kind = (unsigned char)FS_CALL;
+            e.calls = true;
+            s.var = code - EX_USER;
+            s.op = (unsigned char)sub->np;
+            d += 1 - sub->np;
+            i++;
         } else if (code >= EX_FN && code < EX_USER && fe_plain_fn(code - EX_FN)) {
             if (d < 1) return false;
             int fn = code - EX_FN;
@@ -335,7 +349,10 @@ bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *en
 const int &eval_top = ev.nstk;
 
 // A local variable's number; with no local area, var_get says so.
-static double *const *const fe_area = var_local_values();
+static const double *const *const fe_area = var_local_values();
+// The string slots of the local stack: numbers only.
+static char *fe_nostr[FE_DEPTH + 2];
+
 static inline double fe_local(const eval_step &s) {
     if (const double *a = *fe_area) return a[s.var - VAR_LOCAL_BASE];
     double v;
@@ -378,6 +395,15 @@ double eval_run(const eval_code &e) {
         case FS_SQRT: st[top] = std::sqrt(st[top]); break;
         case FS_ABS: st[top] = std::fabs(st[top]); break;
         case FS_MINUS: st[top] = -st[top]; break;
+        case FS_CALL: {
+            // The body runs with the stack index where the item loop would
+            // have it: above the values held here, less the arguments.
+            int base = ev.nstk, t = 1;
+            ev.nstk = base + top - s.op;
+            sub_call(s.var, st, fe_nostr, &top, &t);  // takes the arguments, gives one
+            ev.nstk = base;
+            break;
+        }
         default: {
             double &x = st[top];
             switch (s.op) {
@@ -409,6 +435,7 @@ static const fe_entry *fe_find(const pcell *pcode, int c, int ncells) {
     fe_entry &e = fe_table[((uintptr_t)at >> 2) % FE_SLOTS];
     if (e.at == at && e.ncells == ncells) {
         if (e.state == 1 && e.line && e.gen == fe_gen && fe_in_line(at)) return &e;
+        if (e.busy) return nullptr;  // left as it is while it runs
         bool same = true;
         for (int k = 0; k < ncells && same; k++) same = e.cells[k] == at[k];
         if (e.state != 0 && !same) e.state = 0;
@@ -421,7 +448,7 @@ static const fe_entry *fe_find(const pcell *pcode, int c, int ncells) {
         e.gen = fe_gen;
         return e.state == 1 ? &e : nullptr;
     }
-    if (ncells > FE_CELLS) return nullptr;
+    if (ncells > FE_CELLS || e.busy) return nullptr;
     e.at = at;
     e.ncells = ncells;
     e.state = 0;
@@ -452,9 +479,15 @@ void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string
         end = ncells;
     }
     bool dbg = (qov_debug & 2) != 0;
-    if (!dbg && n > 0 && ev.nstk + FE_DEPTH < EVAL_STACK) {
-        if (const fe_entry *e = fe_find(pcode, c, end - c)) {
-            *value = eval_run(e->code);
+    if (n > 0 && eval_code_usable()) {
+        if (fe_entry *e = const_cast<fe_entry *>(fe_find(pcode, c, end - c))) {
+            if (e->code.calls) {
+                e->busy++;
+                *value = eval_run(e->code);
+                e->busy--;
+            } else {
+                *value = eval_run(e->code);
+            }
             string[0] = 0;
             *type = 1;
             *cp = c + 2 + n;

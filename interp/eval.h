@@ -43,7 +43,8 @@ int eval_depth(void);   // current stack index (tests: must return to 0)
 void eval_forget_code(void);
 
 // A numeric expression decoded into steps run on a local stack: numbers,
-// numeric variables, numeric operators and the plain one-argument functions.
+// numeric variables, numeric operators, the plain one-argument functions and
+// calls of subroutines that take numbers.
 // Its value and messages are those of eval_n on the block.
 enum : int { EVAL_CODE_STEPS = 40, EVAL_CODE_DEPTH = 32 };
 struct eval_step {
@@ -55,6 +56,7 @@ struct eval_step {
 struct eval_code {
     int nsteps;
     bool divides;     // holds a division (which may report division by zero)
+    bool calls;       // holds a subroutine call (which runs script lines)
     eval_step steps[EVAL_CODE_STEPS];
 };
 // Decode the block at pcode[c] (EX_BLOCK, lying whole inside ncells cells);
@@ -62,10 +64,11 @@ struct eval_code {
 // after the block.
 bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *end);
 // Whether decoded forms may be run now in place of eval_n (not while the
-// evaluator is traced, nor with the stack so full that eval_n would refuse);
+// evaluator or the subroutine calls are traced, nor with the stack so full
+// that eval_n would refuse);
 // inline, as the executor asks on every line it runs from a decoded form.
 extern const int &eval_top;  // the current stack index
 inline bool eval_code_usable(void) {
-    return (qov_debug & 2) == 0 && eval_top + EVAL_CODE_DEPTH < EVAL_STACK;
+    return (qov_debug & 0x82) == 0 && eval_top + EVAL_CODE_DEPTH < EVAL_STACK;
 }
 double eval_run(const eval_code &code);

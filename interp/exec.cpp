@@ -231,6 +231,7 @@ struct ex_fast {
     int line;
     unsigned gen;        // ln_generation() then
     unsigned char kind;
+    int busy;            // runs under way (a subroutine called from it runs)
     int var;             // the variable assigned, or the loop's
     double *slot;        // its number when global (else var_get / var_set)
     int for_line;        // next: the loop's for line
@@ -261,19 +262,27 @@ static void fx_make(int k, int cmd, int line, const pcell *cells, int ncells) {
 }
 
 // Run line *line from slot k; false when it is to take the general path.
+static double fx_value(ex_fast &f, const eval_code &code) {
+    if (!code.calls) return eval_run(code);
+    f.busy++;
+    double v = eval_run(code);
+    f.busy--;
+    return v;
+}
+
 static bool fx_run(int k, int *line, int ncells, int *end_position) {
-    const ex_fast &f = fx_table[k];
+    ex_fast &f = fx_table[k];
     const eval_code &code = fx_code[k];
     switch (f.kind) {
     case FX_ASSIGN: {
-        double v = eval_run(code);
+        double v = fx_value(f, code);
         if (f.slot) *f.slot = v;
         else var_set(f.var, v);
         *end_position = f.end;
         return true;
     }
     case FX_RETURN:
-        sub_set_return(eval_run(code));
+        sub_set_return(fx_value(f, code));
         *end_position = f.end;
         return true;
     case FX_NEXT: {
@@ -282,10 +291,10 @@ static bool fx_run(int k, int *line, int ncells, int *end_position) {
         if (code.divides) {  // a message of the limit names the for line
             int was = this_line();
             set_this_line(f.for_line);
-            limit = eval_run(code);
+            limit = fx_value(f, code);
             set_this_line(was);
         } else {
-            limit = eval_run(code);
+            limit = fx_value(f, code);
         }
         double step = ex.loopstep[ex.nloop];
         double v;
@@ -315,7 +324,7 @@ static inline bool fx_line(int cmd, int *line, const pcell *cells, int ncells, i
         if (f.kind == FX_SEEN) fx_make(k, cmd, *line, cells, ncells);
         return fx_run(k, line, ncells, end_position);
     }
-    if (cells == ln_pcode(*line)) {
+    if (f.busy == 0 && cells == ln_pcode(*line)) {  // (a busy slot is left as it is)
         f.cells = cells;
         f.line = *line;
         f.gen = ln_generation();

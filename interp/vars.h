@@ -51,7 +51,7 @@ void var_getstr(int index, char *buffer);       // buffer of EVAL_STRMAX (512)
 double *var_global_slot(int index);
 // Where the current local area's numbers are (null while no subroutine
 // runs): a fixed place, updated as calls come and go.
-double *const *var_local_values(void);
+const double *const *var_local_values(void);
 void var_set_local(void);     // new names are local; local name list emptied
 void var_set_global(void);    // new names are global again
 void var_clear_local(void);   // empty the local name list
