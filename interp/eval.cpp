@@ -398,10 +398,12 @@ double eval_run(const eval_code &e) {
         case FS_CALL: {
             // The body runs with the stack index where the item loop would
             // have it: above the values held here, less the arguments.
-            int base = ev.nstk, t = 1;
+            // (top is copied: its address taken, it would live in memory.)
+            int base = ev.nstk, t = 1, n = top;
             ev.nstk = base + top - s.op;
-            sub_call(s.var, st, fe_nostr, &top, &t);  // takes the arguments, gives one
+            sub_call(s.var, st, fe_nostr, &n, &t);  // takes the arguments, gives one
             ev.nstk = base;
+            top = n;
             break;
         }
         default: {

@@ -241,8 +241,10 @@ static void area_recycle(var_area *a) {
     if (a->val == nullptr) return;
     area_clear_strings(a);
     std::memset(a->val, 0, (size_t)a->val_hi * sizeof(double));
+    // Made afresh rather than copied: a copy reads back the counts just
+    // written, a stall on every call.
+    vs.spare.push_back(var_area{a->val, a->str, 0, 0});
     a->val_hi = 0;
-    vs.spare.push_back(*a);
     a->val = nullptr;
     a->str = nullptr;
 }
