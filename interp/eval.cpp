@@ -234,11 +234,13 @@ struct fe_entry {
     int line;               // 1 when decoded from a compiled script line
     unsigned gen;           // fe_gen then
     int busy;               // runs of it under way (a call in it is running)
-    pcell cells[FE_CELLS];
-    eval_code code;
 };
 
+// The entries, and apart from them (touched only for a block met twice) the
+// cells each was decoded from and its decoded form.
 static fe_entry fe_table[FE_SLOTS];
+static pcell fe_cells[FE_SLOTS][FE_CELLS];
+static eval_code fe_code[FE_SLOTS];
 static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
 
 void eval_forget_code(void) { fe_gen++; }
@@ -434,18 +436,20 @@ double eval_run(const eval_code &e) {
 // included), or nullptr when it is to go through the item loop.
 static const fe_entry *fe_find(const pcell *pcode, int c, int ncells) {
     const pcell *at = pcode + c;
-    fe_entry &e = fe_table[((uintptr_t)at >> 2) % FE_SLOTS];
+    size_t slot = ((uintptr_t)at >> 2) % FE_SLOTS;
+    fe_entry &e = fe_table[slot];
+    pcell *cells = fe_cells[slot];
     if (e.at == at && e.ncells == ncells) {
         if (e.state == 1 && e.line && e.gen == fe_gen && fe_in_line(at)) return &e;
         if (e.busy) return nullptr;  // left as it is while it runs
         bool same = true;
-        for (int k = 0; k < ncells && same; k++) same = e.cells[k] == at[k];
+        for (int k = 0; k < ncells && same; k++) same = cells[k] == at[k];
         if (e.state != 0 && !same) e.state = 0;
         else if (e.state == 1) return &e;
         else if (e.state == 2) return nullptr;
         // Met a second time: decode it.
-        std::memcpy(e.cells, at, sizeof(pcell) * ncells);
-        e.state = fe_decode(e.code, pcode, c + 2, c + ncells) ? 1 : 2;
+        std::memcpy(cells, at, sizeof(pcell) * ncells);
+        e.state = fe_decode(fe_code[slot], pcode, c + 2, c + ncells) ? 1 : 2;
         e.line = fe_in_line(at);
         e.gen = fe_gen;
         return e.state == 1 ? &e : nullptr;
@@ -483,12 +487,13 @@ void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string
     bool dbg = (qov_debug & 2) != 0;
     if (n > 0 && eval_code_usable()) {
         if (fe_entry *e = const_cast<fe_entry *>(fe_find(pcode, c, end - c))) {
-            if (e->code.calls) {
+            const eval_code &code = fe_code[e - fe_table];
+            if (code.calls) {
                 e->busy++;
-                *value = eval_run(e->code);
+                *value = eval_run(code);
                 e->busy--;
             } else {
-                *value = eval_run(e->code);
+                *value = eval_run(code);
             }
             string[0] = 0;
             *type = 1;
