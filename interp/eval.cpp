@@ -363,53 +363,63 @@ static inline double fe_local(const eval_step &s) {
 }
 
 // The binary steps of one second operand (FETCH, then POP to drop it).
-#define FE_BIN_CASES(SRC, FETCH, POP)                                                   \
-    case FS_BIN + SRC * FB_N + FB_ADD: { double b = FETCH; POP; st[top] += b; break; }  \
-    case FS_BIN + SRC * FB_N + FB_SUB: { double b = FETCH; POP; st[top] -= b; break; }  \
-    case FS_BIN + SRC * FB_N + FB_MUL: { double b = FETCH; POP; st[top] *= b; break; }  \
-    case FS_BIN + SRC * FB_N + FB_DIV: {                                                \
-        double b = FETCH; POP;                                                          \
-        st[top] = num_binop(OP_DIV, st[top], b);                                        \
-        break;                                                                          \
-    }                                                                                   \
-    case FS_BIN + SRC * FB_N + FB_OTHER: {                                              \
-        double b = FETCH; POP;                                                          \
-        st[top] = num_binop(s.op, st[top], b);                                          \
-        break;                                                                          \
+#define FE_BIN_CASES(SRC, FETCH, POP)                                               \
+    case FS_BIN + SRC * FB_N + FB_ADD: { double b = FETCH; POP; acc += b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_SUB: { double b = FETCH; POP; acc -= b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_MUL: { double b = FETCH; POP; acc *= b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_DIV: {                                            \
+        double b = FETCH; POP;                                                      \
+        acc = num_binop(OP_DIV, acc, b);                                            \
+        break;                                                                      \
+    }                                                                               \
+    case FS_BIN + SRC * FB_N + FB_OTHER: {                                          \
+        double b = FETCH; POP;                                                      \
+        acc = num_binop(s.op, acc, b);                                              \
+        break;                                                                      \
     }
 
+// The top value is held in acc, the ones below it in st[1 .. top-1].
 double eval_run(const eval_code &e) {
-    double st[FE_DEPTH + 1];
+    double st[FE_DEPTH + 2];
+    double acc = 0;
     int top = 0;
     for (int k = 0; k < e.nsteps; k++) {
         const eval_step &s = e.steps[k];
         switch (s.kind) {
-        case FS_NUM: st[++top] = s.num; break;
-        case FS_GVAR: st[++top] = *s.at; break;
-        case FS_LVAR: st[++top] = fe_local(s); break;
-        case FS_VAR: var_get(s.var, &st[++top]); break;
-        FE_BIN_CASES(FB_STK, st[top], top--)
+        case FS_NUM: st[top++] = acc; acc = s.num; break;
+        case FS_GVAR: st[top++] = acc; acc = *s.at; break;
+        case FS_LVAR: st[top++] = acc; acc = fe_local(s); break;
+        case FS_VAR: {
+            st[top++] = acc;
+            double v;
+            var_get(s.var, &v);
+            acc = v;
+            break;
+        }
+        FE_BIN_CASES(FB_STK, acc, acc = st[--top])
         FE_BIN_CASES(FB_NUM, s.num, (void)0)
         FE_BIN_CASES(FB_GVAR, *s.at, (void)0)
         FE_BIN_CASES(FB_LVAR, fe_local(s), (void)0)
-        case FS_SIN: st[top] = std::sin(st[top]); break;
-        case FS_COS: st[top] = std::cos(st[top]); break;
-        case FS_SQRT: st[top] = std::sqrt(st[top]); break;
-        case FS_ABS: st[top] = std::fabs(st[top]); break;
-        case FS_MINUS: st[top] = -st[top]; break;
+        case FS_SIN: acc = std::sin(acc); break;
+        case FS_COS: acc = std::cos(acc); break;
+        case FS_SQRT: acc = std::sqrt(acc); break;
+        case FS_ABS: acc = std::fabs(acc); break;
+        case FS_MINUS: acc = -acc; break;
         case FS_CALL: {
-            // The body runs with the stack index where the item loop would
-            // have it: above the values held here, less the arguments.
-            // (top is copied: its address taken, it would live in memory.)
+            // The arguments are the top values, st[top] the last. The body
+            // runs with the stack index where the item loop would have it:
+            // above the values held here, less the arguments.
+            st[top] = acc;
             int base = ev.nstk, t = 1, n = top;
             ev.nstk = base + top - s.op;
             sub_call(s.var, st, fe_nostr, &n, &t);  // takes the arguments, gives one
             ev.nstk = base;
             top = n;
+            acc = st[top];
             break;
         }
         default: {
-            double &x = st[top];
+            double &x = acc;
             switch (s.op) {
             case FN_ATN: x = std::atan(x); break;
             case FN_EXP: x = std::exp(x); break;
@@ -428,7 +438,7 @@ double eval_run(const eval_code &e) {
         }
         }
     }
-    return st[1];
+    return acc;
 }
 #undef FE_BIN_CASES
 
