@@ -206,14 +206,26 @@ static inline double num_binop(int op, double a, double b) {
 // address with other cells (a line compiled again, a scratch buffer) is
 // decoded afresh. A block of a compiled script line is not compared: those
 // stay as they are until the lines are freed (eval_forget_code).
-enum { FE_SLOTS = 1024, FE_CELLS = 96, FE_STEPS = 40, FE_DEPTH = 32 };
-enum : unsigned char { FS_NUM, FS_VAR, FS_OP, FS_FN };
+enum { FE_SLOTS = 1024, FE_CELLS = 96, FE_STEPS = EVAL_CODE_STEPS, FE_DEPTH = EVAL_CODE_DEPTH };
+// Steps: pushes of a constant, a global, a local or any other variable
+// (through var_get, for its messages); binary operators whose second operand
+// is the top value, a constant, a global or a local (a push and the
+// operator in one step), one step for each of + - * / and one for the
+// others; functions of the top value. One switch runs them all.
+constexpr int FB_STK = 0, FB_NUM = 1, FB_GVAR = 2, FB_LVAR = 3;  // second operand
+constexpr int FB_ADD = 0, FB_SUB = 1, FB_MUL = 2, FB_DIV = 3, FB_OTHER = 4, FB_N = 5;
+constexpr int FS_NUM = 0, FS_GVAR = 1, FS_LVAR = 2, FS_VAR = 3,
+              FS_BIN = 4,                   // + second operand * FB_N + class
+              FS_FN = FS_BIN + 4 * FB_N,    // the other plain functions (by op)
+              FS_SIN = FS_FN + 1, FS_COS = FS_FN + 2, FS_SQRT = FS_FN + 3,
+              FS_ABS = FS_FN + 4, FS_MINUS = FS_FN + 5,
+              FS_CALL = FS_FN + 6;          // a user subroutine (var: its number)
 
-struct fe_step {
-    unsigned char kind, op;
-    int var;
-    double num;
-};
+static unsigned char fe_bin(int src, int op) {
+    int cls = op == OP_ADD ? FB_ADD : op == OP_SUB ? FB_SUB : op == OP_MUL ? FB_MUL
+            : op == OP_DIV ? FB_DIV : FB_OTHER;
+    return (unsigned char)(FS_BIN + src * FB_N + cls);
+}
 
 struct fe_entry {
     const pcell *at;        // the block's first cell, nullptr for a free slot
@@ -221,12 +233,14 @@ struct fe_entry {
     int state;              // 0 seen once, 1 decoded, 2 not for this path
     int line;               // 1 when decoded from a compiled script line
     unsigned gen;           // fe_gen then
-    int nsteps, depth;
-    pcell cells[FE_CELLS];
-    fe_step steps[FE_STEPS];
+    int busy;               // runs of it under way (a call in it is running)
 };
 
+// The entries, and apart from them (touched only for a block met twice) the
+// cells each was decoded from and its decoded form.
 static fe_entry fe_table[FE_SLOTS];
+static pcell fe_cells[FE_SLOTS][FE_CELLS];
+static eval_code fe_code[FE_SLOTS];
 static unsigned fe_gen = 1;  // counts the times the compiled lines were freed
 
 void eval_forget_code(void) { fe_gen++; }
@@ -235,7 +249,7 @@ static const bool eval_hooked =
     (base_hooks.lines_freed = eval_forget_code, base_hooks.eval_block = eval_n, true);
 
 // 1 when the block at `at` lies in the compiled line being executed.
-static int fe_in_line(const pcell *at) {
+static inline int fe_in_line(const pcell *at) {
     int line = this_line();
     const pcell *lo = ln_pcode(line);
     return lo != nullptr && at >= lo && at < lo + ln_len(line);
@@ -254,13 +268,13 @@ static bool fe_plain_fn(int fn) {
 
 // Decode cells from..end (the block's items); false when an item is not one
 // of the plain ones or the stack would not hold exactly one value at the end.
-static bool fe_decode(fe_entry &e, const pcell *pcode, int from, int end) {
-    int d = 0, n = 0;
-    e.depth = 0;
+static bool fe_decode(eval_code &e, const pcell *pcode, int from, int end) {
+    int d = 0, n = 0, depth = 0;
+    e.divides = e.calls = false;
     for (int i = from; i < end;) {
         int code = pcode[i];
         if (n >= FE_STEPS) return false;
-        fe_step &s = e.steps[n];
+        eval_step &s = e.steps[n];
         if (code == EX_BLOCK) {
             if (i + 1 >= end) return false;
             i += 2;
@@ -268,62 +282,149 @@ static bool fe_decode(fe_entry &e, const pcell *pcode, int from, int end) {
         }
         if (code == EX_NUM) {
             if (i + 2 >= end) return false;
-            s.kind = FS_NUM;
+            s.kind = (unsigned char)FS_NUM;
             s.num = pc_get_double(pcode + i + 1);
             d++;
             i += 3;
         } else if (code == EX_VAR) {
             if (i + 1 >= end) return false;
-            s.kind = FS_VAR;
             s.var = pcode[i + 1];
+            s.at = var_global_slot(s.var);
+            s.kind = (unsigned char)(s.at ? FS_GVAR
+                                     : s.var >= VAR_LOCAL_BASE && s.var <= VAR_INDEX_MAX ? FS_LVAR
+                                                                                         : FS_VAR);
             d++;
             i += 2;
         } else if (code > EX_OP && code <= EX_OP + OP_LAST) {
             if (d < 2) return false;
-            s.kind = FS_OP;
-            s.op = (unsigned char)(code - EX_OP);
+            unsigned char op = (unsigned char)(code - EX_OP);
+            if (op == OP_DIV) e.divides = true;
             d--;
+            i++;
+            // The operand pushed just before joins the operator.
+            eval_step &p = e.steps[n - 1];
+            if (p.kind == FS_NUM || p.kind == FS_GVAR || p.kind == FS_LVAR) {
+                p.kind = fe_bin(p.kind == FS_NUM ? FB_NUM : p.kind == FS_GVAR ? FB_GVAR : FB_LVAR, op);
+                p.op = op;
+                continue;
+            }
+            s.kind = fe_bin(FB_STK, op);
+            s.op = op;
+        } else if (code > EX_USER) {
+            // A subroutine taking numbers: its arguments are the top values.
+            const sub_st *sub = sub_get(code - EX_USER);
+            if (sub == nullptr || sub->typ != 1 || d < sub->np) return false;
+            for (int p = 1; p <= sub->np; p++)
+                if (sub->ptyp[p] != 1) return false;
+            s.kind = (unsigned char)FS_CALL;
+            e.calls = true;
+            s.var = code - EX_USER;
+            s.op = (unsigned char)sub->np;
+            d += 1 - sub->np;
             i++;
         } else if (code >= EX_FN && code < EX_USER && fe_plain_fn(code - EX_FN)) {
             if (d < 1) return false;
-            s.kind = FS_FN;
-            s.op = (unsigned char)(code - EX_FN);
+            int fn = code - EX_FN;
+            s.kind = (unsigned char)(fn == FN_SIN ? FS_SIN : fn == FN_COS ? FS_COS
+                                     : fn == FN_SQRT ? FS_SQRT : fn == FN_ABS ? FS_ABS
+                                     : fn == FN_MINUS ? FS_MINUS : FS_FN);
+            s.op = (unsigned char)fn;
             i++;
         } else {
             return false;
         }
-        if (d > e.depth) e.depth = d;
+        if (d > depth) depth = d;
         n++;
     }
     e.nsteps = n;
-    return d == 1 && e.depth <= FE_DEPTH;
+    return d == 1 && depth <= FE_DEPTH;
 }
 
-static double fe_run(const fe_entry &e) {
-    double st[FE_DEPTH + 1];
+bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *end) {
+    if (c < 0 || c + 1 >= ncells || pcode[c] != EX_BLOCK) return false;
+    int n = pcode[c + 1];
+    if (n <= 0 || n > ncells - c - 2) return false;
+    *end = c + 2 + n;
+    return fe_decode(*code, pcode, c + 2, c + 2 + n);
+}
+
+const int &eval_top = ev.nstk;
+
+// A local variable's number; with no local area, var_get says so.
+static const double *const *const fe_area = var_local_values();
+// The string slots of the local stack: numbers only.
+static char *fe_nostr[FE_DEPTH + 2];
+
+static inline double fe_local(const eval_step &s) {
+    if (const double *a = *fe_area) return a[s.var - VAR_LOCAL_BASE];
+    double v;
+    var_get(s.var, &v);
+    return v;
+}
+
+// The binary steps of one second operand (FETCH, then POP to drop it).
+#define FE_BIN_CASES(SRC, FETCH, POP)                                               \
+    case FS_BIN + SRC * FB_N + FB_ADD: { double b = FETCH; POP; acc += b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_SUB: { double b = FETCH; POP; acc -= b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_MUL: { double b = FETCH; POP; acc *= b; break; }  \
+    case FS_BIN + SRC * FB_N + FB_DIV: {                                            \
+        double b = FETCH; POP;                                                      \
+        acc = num_binop(OP_DIV, acc, b);                                            \
+        break;                                                                      \
+    }                                                                               \
+    case FS_BIN + SRC * FB_N + FB_OTHER: {                                          \
+        double b = FETCH; POP;                                                      \
+        acc = num_binop(s.op, acc, b);                                              \
+        break;                                                                      \
+    }
+
+// The top value is held in acc, the ones below it in st[1 .. top-1].
+double eval_run(const eval_code &e) {
+    double st[FE_DEPTH + 2];
+    double acc = 0;
     int top = 0;
     for (int k = 0; k < e.nsteps; k++) {
-        const fe_step &s = e.steps[k];
+        const eval_step &s = e.steps[k];
         switch (s.kind) {
-        case FS_NUM: st[++top] = s.num; break;
-        case FS_VAR: var_get(s.var, &st[++top]); break;
-        case FS_OP: {
-            double v = num_binop(s.op, st[top - 1], st[top]);
-            st[--top] = v;
+        case FS_NUM: st[top++] = acc; acc = s.num; break;
+        case FS_GVAR: st[top++] = acc; acc = *s.at; break;
+        case FS_LVAR: st[top++] = acc; acc = fe_local(s); break;
+        case FS_VAR: {
+            st[top++] = acc;
+            double v;
+            var_get(s.var, &v);
+            acc = v;
+            break;
+        }
+        FE_BIN_CASES(FB_STK, acc, acc = st[--top])
+        FE_BIN_CASES(FB_NUM, s.num, (void)0)
+        FE_BIN_CASES(FB_GVAR, *s.at, (void)0)
+        FE_BIN_CASES(FB_LVAR, fe_local(s), (void)0)
+        case FS_SIN: acc = std::sin(acc); break;
+        case FS_COS: acc = std::cos(acc); break;
+        case FS_SQRT: acc = std::sqrt(acc); break;
+        case FS_ABS: acc = std::fabs(acc); break;
+        case FS_MINUS: acc = -acc; break;
+        case FS_CALL: {
+            // The arguments are the top values, st[top] the last. The body
+            // runs with the stack index where the item loop would have it:
+            // above the values held here, less the arguments.
+            st[top] = acc;
+            int base = ev.nstk, t = 1, n = top;
+            ev.nstk = base + top - s.op;
+            sub_call(s.var, st, fe_nostr, &n, &t);  // takes the arguments, gives one
+            ev.nstk = base;
+            top = n;
+            acc = st[top];
             break;
         }
         default: {
-            double &x = st[top];
+            double &x = acc;
             switch (s.op) {
-            case FN_MINUS: x = -x; break;
-            case FN_ABS: x = std::fabs(x); break;
             case FN_ATN: x = std::atan(x); break;
-            case FN_COS: x = std::cos(x); break;
             case FN_EXP: x = std::exp(x); break;
             case FN_LOG: x = std::log(x); break;
             case FN_LOG10: x = std::log10(x); break;
-            case FN_SIN: x = std::sin(x); break;
-            case FN_SQRT: x = std::sqrt(x); break;
             case FN_TAN: x = std::tan(x); break;
             case FN_ACOS: x = std::acos(x); break;
             case FN_ASIN: x = std::asin(x); break;
@@ -337,29 +438,33 @@ static double fe_run(const fe_entry &e) {
         }
         }
     }
-    return st[1];
+    return acc;
 }
+#undef FE_BIN_CASES
 
 // The decoded form of the block at pcode + c of ncells cells (header
 // included), or nullptr when it is to go through the item loop.
 static const fe_entry *fe_find(const pcell *pcode, int c, int ncells) {
     const pcell *at = pcode + c;
-    fe_entry &e = fe_table[((uintptr_t)at >> 2) % FE_SLOTS];
+    size_t slot = ((uintptr_t)at >> 2) % FE_SLOTS;
+    fe_entry &e = fe_table[slot];
+    pcell *cells = fe_cells[slot];
     if (e.at == at && e.ncells == ncells) {
         if (e.state == 1 && e.line && e.gen == fe_gen && fe_in_line(at)) return &e;
+        if (e.busy) return nullptr;  // left as it is while it runs
         bool same = true;
-        for (int k = 0; k < ncells && same; k++) same = e.cells[k] == at[k];
+        for (int k = 0; k < ncells && same; k++) same = cells[k] == at[k];
         if (e.state != 0 && !same) e.state = 0;
         else if (e.state == 1) return &e;
         else if (e.state == 2) return nullptr;
         // Met a second time: decode it.
-        std::memcpy(e.cells, at, sizeof(pcell) * ncells);
-        e.state = fe_decode(e, pcode, c + 2, c + ncells) ? 1 : 2;
+        std::memcpy(cells, at, sizeof(pcell) * ncells);
+        e.state = fe_decode(fe_code[slot], pcode, c + 2, c + ncells) ? 1 : 2;
         e.line = fe_in_line(at);
         e.gen = fe_gen;
         return e.state == 1 ? &e : nullptr;
     }
-    if (ncells > FE_CELLS) return nullptr;
+    if (ncells > FE_CELLS || e.busy) return nullptr;
     e.at = at;
     e.ncells = ncells;
     e.state = 0;
@@ -390,9 +495,16 @@ void eval_n(const pcell *pcode, int ncells, int *cp, double *value, char *string
         end = ncells;
     }
     bool dbg = (qov_debug & 2) != 0;
-    if (!dbg && n > 0 && ev.nstk + FE_DEPTH < EVAL_STACK) {
-        if (const fe_entry *e = fe_find(pcode, c, end - c)) {
-            *value = fe_run(*e);
+    if (n > 0 && eval_code_usable()) {
+        if (fe_entry *e = const_cast<fe_entry *>(fe_find(pcode, c, end - c))) {
+            const eval_code &code = fe_code[e - fe_table];
+            if (code.calls) {
+                e->busy++;
+                *value = eval_run(code);
+                e->busy--;
+            } else {
+                *value = eval_run(code);
+            }
             string[0] = 0;
             *type = 1;
             *cp = c + 2 + n;

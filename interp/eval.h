@@ -10,6 +10,7 @@
 // first 4 bytes of the number (pc_num_to_int in frontend/pcode.h).
 #pragma once
 
+#include "base/options.h"
 #include "frontend/pcode.h"
 
 // slots of each stack (index 1 .. EVAL_STACK-1); a string result holds
@@ -40,3 +41,34 @@ int eval_depth(void);   // current stack index (tests: must return to 0)
 // The compiled script lines are about to be freed: forget what was decoded
 // from them.
 void eval_forget_code(void);
+
+// A numeric expression decoded into steps run on a local stack: numbers,
+// numeric variables, numeric operators, the plain one-argument functions and
+// calls of subroutines that take numbers.
+// Its value and messages are those of eval_n on the block.
+enum : int { EVAL_CODE_STEPS = 40, EVAL_CODE_DEPTH = 32 };
+struct eval_step {
+    unsigned char kind, op;
+    int var;          // variable index (kinds reading a variable)
+    const double *at; // the global variable's number
+    double num;       // the constant
+};
+struct eval_code {
+    int nsteps;
+    bool divides;     // holds a division (which may report division by zero)
+    bool calls;       // holds a subroutine call (which runs script lines)
+    eval_step steps[EVAL_CODE_STEPS];
+};
+// Decode the block at pcode[c] (EX_BLOCK, lying whole inside ncells cells);
+// false when it holds any other item or is not one value. *end gets the cell
+// after the block.
+bool eval_decode(eval_code *code, const pcell *pcode, int c, int ncells, int *end);
+// Whether decoded forms may be run now in place of eval_n (not while the
+// evaluator or the subroutine calls are traced, nor with the stack so full
+// that eval_n would refuse);
+// inline, as the executor asks on every line it runs from a decoded form.
+extern const int &eval_top;  // the current stack index
+inline bool eval_code_usable(void) {
+    return (qov_debug & 0x82) == 0 && eval_top + EVAL_CODE_DEPTH < EVAL_STACK;
+}
+double eval_run(const eval_code &code);

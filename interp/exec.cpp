@@ -217,6 +217,123 @@ static void do_until(int *line, pcell *cells, int ncells, int *cp) {
 }
 
 // ---------------------------------------------------------------------------
+// Lines run from a decoded form
+// ---------------------------------------------------------------------------
+// A compiled script line met a second time that assigns a numeric
+// expression, returns one, or is the next of a for loop is decoded into what
+// running it takes (the variable's place, the expression's steps, the for
+// line), found by its line number; what it does and says is what the general
+// path below does. The decoded forms hold until the compiled lines are freed.
+enum { FX_SLOTS = 256 };
+enum : unsigned char { FX_SEEN, FX_SLOW, FX_ASSIGN, FX_RETURN, FX_NEXT };
+struct ex_fast {
+    const pcell *cells;  // the compiled line, nullptr for a free slot
+    int line;
+    unsigned gen;        // ln_generation() then
+    unsigned char kind;
+    int busy;            // runs under way (a subroutine called from it runs)
+    int var;             // the variable assigned, or the loop's
+    double *slot;        // its number when global (else var_get / var_set)
+    int for_line;        // next: the loop's for line
+    int end;             // assign, return: the cell after the expression
+};
+static ex_fast fx_table[FX_SLOTS];
+static eval_code fx_code[FX_SLOTS];  // the value, or the loop's limit
+
+// Decode line `line` of ncells cells, met again, into slot k.
+static void fx_make(int k, int cmd, int line, const pcell *cells, int ncells) {
+    ex_fast &f = fx_table[k];
+    f.kind = FX_SLOW;
+    if (cmd == CMD_ASSIGN) {
+        f.var = cell_at((pcell *)cells, ncells, 1);
+        if (eval_decode(&fx_code[k], cells, 2, ncells, &f.end)) f.kind = FX_ASSIGN;
+    } else if (cmd == CMD_RETURN) {
+        if (eval_decode(&fx_code[k], cells, 1, ncells, &f.end)) f.kind = FX_RETURN;
+    } else if (cmd == CMD_NEXT && ex.nloop > 0) {
+        int fl = ex.loopadr[ex.nloop], fn = ln_len(fl);
+        const pcell *fc = ln_pcode(fl);
+        if (fn <= 0 || fc[0] != CMD_FOR || cells != ln_pcode(line)) return;
+        f.var = cell_at((pcell *)fc, fn, 1);
+        f.for_line = fl;
+        int end;
+        if (eval_decode(&fx_code[k], fc, item_end(fc, fn, 2), fn, &end)) f.kind = FX_NEXT;
+    }
+    if (f.kind != FX_SLOW && f.kind != FX_RETURN) f.slot = var_global_slot(f.var);
+}
+
+// Run line *line from slot k; false when it is to take the general path.
+static double fx_value(ex_fast &f, const eval_code &code) {
+    if (!code.calls) return eval_run(code);
+    f.busy++;
+    double v = eval_run(code);
+    f.busy--;
+    return v;
+}
+
+static bool fx_run(int k, int *line, int ncells, int *end_position) {
+    ex_fast &f = fx_table[k];
+    const eval_code &code = fx_code[k];
+    switch (f.kind) {
+    case FX_ASSIGN: {
+        double v = fx_value(f, code);
+        if (f.slot) *f.slot = v;
+        else var_set(f.var, v);
+        *end_position = f.end;
+        return true;
+    }
+    case FX_RETURN:
+        sub_set_return(fx_value(f, code));
+        *end_position = f.end;
+        return true;
+    case FX_NEXT: {
+        if (ex.nloop == 0 || ex.loopadr[ex.nloop] != f.for_line) return false;
+        double limit;
+        if (code.divides) {  // a message of the limit names the for line
+            int was = this_line();
+            set_this_line(f.for_line);
+            limit = fx_value(f, code);
+            set_this_line(was);
+        } else {
+            limit = fx_value(f, code);
+        }
+        double step = ex.loopstep[ex.nloop];
+        double v;
+        if (f.slot) v = *f.slot;
+        else var_get(f.var, &v);
+        v += step;
+        if (f.slot) *f.slot = v;
+        else var_set(f.var, v);
+        if (qov_debug & 16) gprint("got back %f \n", v);
+        if ((v > limit && step >= 0) || (v < limit && step <= 0) || std::isnan(v)) ex.nloop--;
+        else *line = f.for_line;
+        *end_position = ncells;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Run the line from its decoded form when it has one; note a compiled
+// script line met for the first time. True when the line has been run.
+static inline bool fx_line(int cmd, int *line, const pcell *cells, int ncells, int *end_position) {
+    int k = (unsigned)*line % FX_SLOTS;
+    ex_fast &f = fx_table[k];
+    if (f.cells == cells && f.line == *line && f.gen == ln_generation()) {
+        if (f.kind == FX_SLOW || !eval_code_usable()) return false;
+        if (f.kind == FX_SEEN) fx_make(k, cmd, *line, cells, ncells);
+        return fx_run(k, line, ncells, end_position);
+    }
+    if (f.busy == 0 && cells == ln_pcode(*line)) {  // (a busy slot is left as it is)
+        f.cells = cells;
+        f.line = *line;
+        f.gen = ln_generation();
+        f.kind = FX_SEEN;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
 // File channels
 // ---------------------------------------------------------------------------
 
@@ -408,6 +525,10 @@ void do_pcode(int *line, pcell *cells, int ncells, int *end_position) {
         gprint("No SIZE command at top of graph, assuming 10cm by 10cm\n");
         open_page(10, 10);
     }
+
+    if ((cmd == CMD_ASSIGN || cmd == CMD_NEXT || cmd == CMD_RETURN) &&
+        fx_line(cmd, line, cells, ncells, end_position))
+        return;
 
     switch (cmd) {
     case CMD_NONE:

@@ -63,7 +63,9 @@ static struct tl_state {
 const ln_view &ln_table = tl.view;
 
 // The readers' view after the table changed.
-static void set_view(void) { tl.view = {tl.blocks.data(), tl.at.data(), tl.len.data(), tl.count}; }
+static void set_view(void) {
+    tl.view = {tl.blocks.data(), tl.at.data(), tl.len.data(), tl.count, tl.view.gen};
+}
 
 int lines_allocated(void) { return tl.at.capacity() >= 1 ? (int)tl.at.capacity() - 1 : 0; }
 
@@ -94,6 +96,7 @@ void free_pcode(void) {
     std::vector<uint32_t>().swap(tl.other_at);
     tl.src_files.clear();
     tl.src_file_last = 0;
+    tl.view.gen++;
     set_view();
 }
 

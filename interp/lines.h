@@ -17,6 +17,7 @@ struct ln_view {
     const uint32_t *at;
     const uint16_t *len;
     int count;
+    unsigned gen;  // times the compiled lines were freed
 };
 extern const ln_view &ln_table;
 
@@ -28,6 +29,9 @@ inline pcell *ln_pcode(int l) {
     uint32_t at = ln_table.at[l];
     return ln_table.blocks[at >> LN_SHIFT] + (at & LN_OFFSET);
 }
+// Changes whenever the compiled lines are freed: what is derived from a line
+// holds while it stays the same.
+inline unsigned ln_generation(void) { return ln_table.gen; }
 inline int ln_len(int l) {
     if ((unsigned)l - 1 >= (unsigned)ln_table.count) return 0;
     return ln_table.len[l];

@@ -23,6 +23,7 @@ struct var_area {
     double *val;   // VAR_MAX_LOCAL numbers
     char **str;    // VAR_MAX_LOCAL heap strings or null
     int str_hi;    // strings may be held below this slot only
+    int val_hi;    // numbers may be other than 0 below this slot only
 };
 
 // Variable state of one run.
@@ -135,7 +136,11 @@ static int var_check(int index) {
 
 void var_set(int index, double value) {
     index = var_check(index);
-    if (index >= VAR_LOCAL_BASE) vs.cur.val[index - VAR_LOCAL_BASE] = value;
+    if (index >= VAR_LOCAL_BASE) {
+        int slot = index - VAR_LOCAL_BASE;
+        vs.cur.val[slot] = value;
+        if (slot >= vs.cur.val_hi) vs.cur.val_hi = slot + 1;
+    }
     else vs.val[index] = value;
 }
 
@@ -144,6 +149,12 @@ void var_get(int index, double *value) {
     if (index >= VAR_LOCAL_BASE) *value = vs.cur.val[index - VAR_LOCAL_BASE];
     else *value = vs.val[index];
 }
+
+double *var_global_slot(int index) {
+    return index >= 0 && index < VAR_LOCAL_BASE ? &vs.val[index] : nullptr;
+}
+
+const double *const *var_local_values(void) { return &vs.cur.val; }
 
 void var_setstr(int index, const char *s) {
     index = var_check(index);
@@ -202,6 +213,7 @@ static var_area area_new(void) {
     a.val = (double *)myallocn(VAR_MAX_LOCAL, sizeof(double));
     a.str = (char **)myallocn(VAR_MAX_LOCAL, sizeof(char *));
     a.str_hi = 0;
+    a.val_hi = 0;
     return a;
 }
 
@@ -220,6 +232,7 @@ static void area_free(var_area *a) {
     myfrees(a->str, "lvar_str");
     myfrees(a->val, "lvar_val");
     a->val = nullptr;
+    a->val_hi = 0;
     a->str = nullptr;
 }
 
@@ -227,8 +240,11 @@ static void area_free(var_area *a) {
 static void area_recycle(var_area *a) {
     if (a->val == nullptr) return;
     area_clear_strings(a);
-    std::memset(a->val, 0, VAR_MAX_LOCAL * sizeof(double));
-    vs.spare.push_back(*a);
+    std::memset(a->val, 0, (size_t)a->val_hi * sizeof(double));
+    // Made afresh rather than copied: a copy reads back the counts just
+    // written, a stall on every call.
+    vs.spare.push_back(var_area{a->val, a->str, 0, 0});
+    a->val_hi = 0;
     a->val = nullptr;
     a->str = nullptr;
 }

@@ -45,6 +45,13 @@ void var_setstr(int index, const char *s);
 // Copy string variable index into buffer (at most size-1 characters).
 void var_getstr_n(int index, char *buffer, int size);
 void var_getstr(int index, char *buffer);       // buffer of EVAL_STRMAX (512)
+// For the evaluator's decoded expressions, which read and write numbers
+// without the index check: the number of global variable index (a place
+// fixed for the whole program), nullptr for any index not a global one.
+double *var_global_slot(int index);
+// Where the current local area's numbers are (null while no subroutine
+// runs): a fixed place, updated as calls come and go.
+const double *const *var_local_values(void);
 void var_set_local(void);     // new names are local; local name list emptied
 void var_set_global(void);    // new names are global again
 void var_clear_local(void);   // empty the local name list

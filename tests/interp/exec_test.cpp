@@ -257,6 +257,48 @@ TEST(ExecSub, VeryDeepRecursionIsRefusedWithoutACrash) {
     EXPECT_EQ(num("DONE"), 1);
 }
 
+// Lines met again are run from their decoded form: the values must be those
+// of the first pass, also when a subroutine called from a decoded line runs
+// decoded lines of its own, recursively, or a line that shares its slot in
+// the table of decoded lines (260 = 4 + 256), met from the second pass on.
+TEST(ExecDecoded, LinesRunAgainGiveTheSameValues) {
+    std::string filler;
+    for (int l = 8; l <= 257; l++) filler += "z = 0\n";
+    struct {
+        std::string script;
+        const char *var;
+        double want;
+    } cases[] = {
+        {"sub fact n\n  if n<=1 then\n    return 1\n  else\n    return n*fact(n-1)\n  end if\nend sub\n"
+         "s = 0\nfor i = 1 to 6\n  s = s+fact(i)\nnext i\n",
+         "S", 1 + 2 + 6 + 24 + 120 + 720},
+        {"sub g v\n  r = 1\n  if v>1 then\n    r = v*2\n  end if\n  return r\nend sub\n" + filler +
+             "s = 0\nfor i = 1 to 4\n  s = s+g(i)+g(i)*1\nnext i\n",
+         "S", 2 * (1 + 4 + 6 + 8)},
+        {"sub sq n k\n  for k = 1 to n\n    t = t+k*k\n  next k\nend sub\n"
+         "t = 0\nfor j = 1 to 3\n  @sq 10 0\n  @sq j 0\nnext j\n",
+         "T", 3 * 385 + 1 + 5 + 14},
+        {"x = 0\nfor i = 10 to 1 step -0.5\n  x = x+i/2-abs(i-5)\nnext i\ny = i\n", "Y", 0.5},
+    };
+    for (auto &k : cases) {
+        run_script(k.script);
+        EXPECT_EQ(num(k.var), k.want) << k.script.substr(0, 200);
+    }
+}
+
+// A message of a for line's limit, met again at every next, names the for
+// line (its echo) and no other.
+TEST(ExecDecoded, MessagesOfTheLimitNameTheForLine) {
+    std::string out = run_script("z = 0\nn = 0\nfor i = 1 to 3/z\n  n = n+1\nnext i\n");
+    EXPECT_EQ(num("N"), 3);
+    size_t first = out.find("Divide by zero"), at = 0;
+    int count = 0;
+    while ((at = out.find("Divide by zero", at)) != std::string::npos) count++, at++;
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(count, 4) << out;  // the for line and three nexts
+    EXPECT_EQ(out.find("next"), std::string::npos) << out;
+}
+
 TEST(ExecAssign, NumbersAndStrings) {
     run_script(
         "s$ = \"ab\"+\"cd\"\n"
