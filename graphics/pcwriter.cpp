@@ -89,6 +89,7 @@ static void block_out(int n) {
     size_t k = static_cast<size_t>(n);
     if (k > 0 && std::fwrite(pw.path, 4, k, pw.of.f) != k) pw_write_failed(errno);
     pw.npath = pw.mark = 0;
+    of_progress(&pw.of);
 }
 
 // A size in bytes as the user would write it.

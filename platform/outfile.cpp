@@ -246,6 +246,21 @@ int of_open(of_file *o, const char *name, size_t bufsize) {
     return 0;
 }
 
+void of_progress(of_file *o) {
+#ifdef __linux__
+    if (!o->f || o->tmp.empty()) return;
+    int fd = fileno(o->f);
+    off_t at = lseek(fd, 0, SEEK_CUR);   // what the stream has handed to the system
+    const off_t step = 8 << 20;
+    if (at < 0 || at - o->started < step) return;
+    // Only a start of writing, no wait; an error shows at of_commit's fsync.
+    sync_file_range(fd, o->started, at - o->started, SYNC_FILE_RANGE_WRITE);
+    o->started = at;
+#else
+    (void)o;
+#endif
+}
+
 int of_commit(of_file *o) {
     if (!o->f) return EBADF;
     int err = 0;
@@ -255,6 +270,7 @@ int of_commit(of_file *o) {
     if (std::fclose(o->f) != 0 && !err) err = errno ? errno : EIO;
     o->f = nullptr;
     o->buf.reset();
+    o->started = 0;
     if (!o->tmp.empty()) {
         if (!err && std::rename(o->tmp.c_str(), o->target.c_str()) != 0) err = errno;
         if (err) unlink(o->tmp.c_str());
@@ -269,6 +285,7 @@ void of_discard(of_file *o) {
     if (o->f) std::fclose(o->f);
     o->f = nullptr;
     o->buf.reset();
+    o->started = 0;
     if (!o->tmp.empty()) {
         unlink(o->tmp.c_str());
         free_slot(o->slot);

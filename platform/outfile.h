@@ -24,6 +24,7 @@ struct of_file {
     std::string tmp;       // the temporary file, "" when written directly
     int slot = -1;         // its entry in the table of temporary names
     std::unique_ptr<char[]> buf;  // the stream's buffer when a size was asked for
+    long long started = 0;        // bytes of a temporary file already sent on to the disk
 };
 
 // of_open's refusal of a name that is one of the program's inputs.
@@ -38,6 +39,12 @@ int of_open(of_file *o, const char *name, size_t bufsize = 0);
 // file rename it over the target. Returns 0, or the errno value of the first
 // failure (a temporary file is then removed and the old file left as it was).
 int of_commit(of_file *o);
+
+// For a writer of a large file, after each large write: the part of a
+// temporary file written so far is sent on to the disk in the background
+// (every 8 MB), so that the flush to the disk at of_commit has little left
+// to wait for. Does nothing for a file written directly.
+void of_progress(of_file *o);
 
 // Give up: close and remove the temporary file (a file written directly is
 // only closed). Safe on a file that is not open.

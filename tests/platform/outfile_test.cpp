@@ -87,3 +87,37 @@ TEST(OutFile, GivenUpOrInterruptedLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutFile, LargeFileSentOnWhileWrittenArrivesWhole) {
+    // A file larger than the 8 MB steps, written in odd-sized pieces with the
+    // stream's own buffer, part of it sent on to the disk as it goes: what
+    // lands under the target's name is every byte in order.
+    std::string dir = test_tmpdir();
+    std::string name = dir + "/big.dvi";
+    of_file o;
+    ASSERT_EQ(of_open(&o, name.c_str(), 1 << 20), 0);
+    std::string piece(1000003, '\0');
+    unsigned x = 1;
+    const int pieces = 20;
+    std::string all;
+    for (int i = 0; i < pieces; i++) {
+        for (char &c : piece) c = (char)((x = x * 1103515245u + 12345u) >> 24);
+        ASSERT_EQ(std::fwrite(piece.data(), 1, piece.size(), o.f), piece.size());
+        all += piece;
+        of_progress(&o);
+    }
+    EXPECT_GE(o.started, 8LL << 20);   // the steps were taken
+    ASSERT_EQ(of_commit(&o), 0);
+    FILE *f = std::fopen(name.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string back(all.size() + 1, '\0');
+    size_t n = std::fread(back.data(), 1, back.size(), f);
+    std::fclose(f);
+    back.resize(n);
+    EXPECT_TRUE(back == all);
+    EXPECT_EQ(listing(dir), "big.dvi ");
+}
+
+}  // namespace
