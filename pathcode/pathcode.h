@@ -134,14 +134,15 @@ inline bool pc_read_cell(FILE *f, unsigned char cell[4]) {
 }
 
 // A reader of cells that takes the file in blocks: one fread a block instead
-// of one a cell. It gives the same cells, in the same order, as
-// pc_read_cell; a file that ends inside a cell yields the bytes that were
-// there. Nothing else may read the stream while the reader is in use (the
+// of one a cell (128 KB: a large page file is read in few calls, and a block
+// still lies in the second-level cache). It gives the same cells, in the same
+// order, as pc_read_cell; a file that ends inside a cell yields the bytes that
+// were there. Nothing else may read the stream while the reader is in use (the
 // reader holds bytes ahead of the stream's position).
 struct pc_reader {
     FILE *f;
     size_t at, len;             // next byte in buf, bytes held
-    unsigned char buf[16384];
+    unsigned char buf[131072];
 };
 
 inline void pc_reader_init(pc_reader *r, FILE *f) {
