@@ -452,14 +452,15 @@ void d_outline(const double *st, double ox, double oy, int was_path) {
     for (;;) {
         // Curves come in runs (a circle is four): tested for first, with a
         // branch of their own. Each curve leaves the run of lines open for
-        // the next.
-        if (st[0] == static_cast<double>(GO_BEZIER)) {
+        // the next. Every curve is drawn here, so that the one call of
+        // outline_bezier is made in place.
+        if (static_cast<int>(st[0]) == GO_BEZIER) {
             bool open = g_line_run_open() != 0;
             do {
                 outline_bezier(st, unit, open, &px, &py);
                 open = true;
                 st += 7;
-            } while (st[0] == static_cast<double>(GO_BEZIER));
+            } while (static_cast<int>(st[0]) == GO_BEZIER);
             continue;
         }
         switch (static_cast<int>(st[0])) {
@@ -474,10 +475,6 @@ void d_outline(const double *st, double ox, double oy, int was_path) {
             py += st[2];
             st += 3;
             g_line(px, py);
-            break;
-        case GO_BEZIER:
-            outline_bezier(st, unit, g_line_run_open() != 0, &px, &py);
-            st += 7;
             break;
         case GO_CLOSE:
             g_closepath();
