@@ -69,6 +69,9 @@ void d_outline(const double *steps, double ox, double oy, int was_path);
 
 // --- attributes ---
 void d_set_color(colortyp c);
+// d_set_color(c) would change nothing: c is in force and its record would
+// be left out.
+bool d_color_in_force(colortyp c);
 void d_set_fill(colortyp c);
 void d_set_line_width(double w);
 void d_set_line_style(const char *s);

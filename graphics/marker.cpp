@@ -197,7 +197,9 @@ void g_outline(const double *steps) {
     if (!was_path) g_set_path(0);
     if (g_get_line_join() != join || join < 0 || join > 2) g_set_line_join(join);
     g_set_line_width(lwidth);
-    g_set_color(color);
+    // Setting the colour again changes nothing when it is still the one in
+    // force everywhere (a marker after another, its fill colour put back).
+    if (g_get_color().l != color.l || !d_color_in_force(color)) g_set_color(color);
 }
 
 void g_postscript(const char *, double width, double height) {

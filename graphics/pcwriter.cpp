@@ -592,6 +592,13 @@ void d_set_color(colortyp c) {
     setcolor(c);
 }
 
+bool d_color_in_force(colortyp c) {
+    if (pw.d_curcolor.l != c.l) return false;
+    if (!pw.of.f) return true;   // no record is kept
+    return pw.color_set && pw.last_code != PC_DLINE && pw.color_was[0] == c.b[2] &&
+           pw.color_was[1] == c.b[1] && pw.color_was[2] == c.b[0] && pw.color_was[3] == c.b[3];
+}
+
 void d_set_fill(colortyp c) { pw.d_curfill = c; }
 
 void d_set_line_width(double w) { path_lwidth(pw_narrow(w, "Line width")); }
