@@ -872,14 +872,31 @@ void graph_data(char **tk, int ntk, const char *src) {
         int n = (m.xc <= w && m.yc <= w) ? (int)rows : 0;
         gr_dataset_alloc(m.d, n);
         data_struct *d = gr.dp[m.d];
+        // The range is kept in locals (the flag stores could otherwise alias
+        // it) and put back at the end; the trace reads none of it.
+        const bool trace = (qov_debug & 0x40) != 0;
+        double *xv = d->xv, *yv = d->yv;
+        unsigned char *miss = d->miss;
+        double x1 = gr.range_x1, x2 = gr.range_x2, y1 = gr.range_y1, y2 = gr.range_y2;
         for (int k = 0; k < n; k++) {
             long ix = (long)k * w + m.xc, iy = (long)k * w + m.yc;
-            d->xv[k] = store_val(ix);
-            d->yv[k] = store_val(iy);
-            d->miss[k] = (unsigned char)(store_miss(ix) || store_miss(iy));
-            setrange(d->xv[k], d->yv[k], d->miss[k]);
-            if (qov_debug & 0x40) gprint("(xym    %f %f %d \n", d->xv[k], d->yv[k], d->miss[k]);
+            double x = store_val(ix), y = store_val(iy);
+            unsigned char ms = (unsigned char)(store_miss(ix) || store_miss(iy));
+            xv[k] = x;
+            yv[k] = y;
+            miss[k] = ms;
+            if (!ms && std::isfinite(x) && std::isfinite(y)) {   // as setrange
+                if (x > x2) x2 = x;
+                if (x < x1) x1 = x;
+                if (y > y2) y2 = y;
+                if (y < y1) y1 = y;
+            }
+            if (trace) gprint("(xym    %f %f %d \n", x, y, ms);
         }
+        gr.range_x1 = x1;
+        gr.range_x2 = x2;
+        gr.range_y1 = y1;
+        gr.range_y2 = y2;
         // The header word of the y column names the dataset in the key,
         // unless the script gave it a key text.
         if (m.d != 0 && m.yc >= 1 && m.yc <= (int)names.size() && !d->key_name && !names[m.yc - 1].empty())
