@@ -107,9 +107,9 @@ static inline void rec_points(const pc_rec &r, int *ix, int *iy) {
             y[k] = (double)r.f[2 * k + 1] * sy + 1.0;
         }
     }
+    // |v| <= max holds exactly when -max <= v <= max (false for not-a-number).
     bool ok = true;
-    for (int k = 0; k < N; k++)
-        ok &= (x[k] >= -PIX_COORD_MAX) & (x[k] <= PIX_COORD_MAX) & (y[k] >= -PIX_COORD_MAX) & (y[k] <= PIX_COORD_MAX);
+    for (int k = 0; k < N; k++) ok &= (std::fabs(x[k]) <= PIX_COORD_MAX) & (std::fabs(y[k]) <= PIX_COORD_MAX);
     if (ok) {
         for (int k = 0; k < N; k++) {
             ix[k] = (int)x[k];
