@@ -324,7 +324,8 @@ static size_t shape_slot(const int *cells, int n, int x, int y) {
 constexpr int SHAPE_RECKON = 256, SHAPE_SPARSE = 16;
 static bool shape_looked_up(bitmap *b) {
     if (b->shape_every < 1) b->shape_every = 1;
-    return b->shape_seen++ % b->shape_every == 0;
+    long seen = b->shape_seen++;
+    return b->shape_every == 1 || seen % b->shape_every == 0;   // no division while every shape is
 }
 static void shape_reckon(bitmap *b, bool found) {
     b->shape_tries++;
