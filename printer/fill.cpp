@@ -298,7 +298,7 @@ static void same_binade(double lo, double hi, int at, double *from, double *to) 
 // The entry of a path (its cells relative to its first point) whose first
 // point is (x, y): the binades of x and y count too, so that shapes drawn on
 // both sides of a binade's edge keep an entry each.
-constexpr int SHAPE_SLOTS = 1024;
+constexpr int SHAPE_SLOTS = 256;
 static size_t shape_slot(const int *cells, int n, int x, int y) {
     // Four lanes, so that the multiplications overlap (a marker's path is
     // 32 cells: eight steps a lane).
