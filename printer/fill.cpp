@@ -300,15 +300,18 @@ static void same_binade(double lo, double hi, int at, double *from, double *to) 
 // both sides of a binade's edge keep an entry each.
 constexpr int SHAPE_SLOTS = 256;
 static size_t shape_slot(const int *cells, int n, int x, int y) {
-    // Two lanes, so that the multiplications overlap.
-    uint32_t h0 = 2166136261u, h1 = 1u;
+    // Four lanes, so that the multiplications overlap (a marker's path is
+    // 32 cells: eight steps a lane).
+    uint32_t h0 = 2166136261u, h1 = 1u, h2 = 2u, h3 = 3u;
     int i = 0;
-    for (; i + 1 < n; i += 2) {
+    for (; i + 3 < n; i += 4) {
         h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
         h1 = (h1 ^ (uint32_t)cells[i + 1]) * 16777619u;
+        h2 = (h2 ^ (uint32_t)cells[i + 2]) * 16777619u;
+        h3 = (h3 ^ (uint32_t)cells[i + 3]) * 16777619u;
     }
-    if (i < n) h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
-    uint32_t v = (h0 ^ h1 * 31u) * 16777619u;
+    for (; i < n; i++) h0 = (h0 ^ (uint32_t)cells[i]) * 16777619u;
+    uint32_t v = (h0 ^ h1 * 31u ^ h2 * 961u ^ h3 * 29791u) * 16777619u;
     v = (v ^ (uint32_t)std::bit_width((unsigned)x)) * 16777619u;
     v = (v ^ (uint32_t)std::bit_width((unsigned)y)) * 16777619u;
     return (v ^ (v >> 16)) & (SHAPE_SLOTS - 1);
@@ -321,7 +324,8 @@ static size_t shape_slot(const int *cells, int n, int x, int y) {
 constexpr int SHAPE_RECKON = 256, SHAPE_SPARSE = 16;
 static bool shape_looked_up(bitmap *b) {
     if (b->shape_every < 1) b->shape_every = 1;
-    return b->shape_seen++ % b->shape_every == 0;
+    long seen = b->shape_seen++;
+    return b->shape_every == 1 || seen % b->shape_every == 0;   // no division while every shape is
 }
 static void shape_reckon(bitmap *b, bool found) {
     b->shape_tries++;

@@ -21,6 +21,7 @@ static struct {
     pix_fit fit;
     int fit_done;
     float cur_lwidth;           // last line width, cm
+    bool lwidth_set;            // bb's width was set from cur_lwidth (same page, same scale)
     uint32_t cur_lstyle = PC_SOLID_WORD;  // last dash word; solid until a dash record
     float cur_dashlen;          // last dash unit, cm
     bitmap *bb;                 // the raster, from the size record on
@@ -41,6 +42,7 @@ void pix_reset(void) {
     rd.fit = pix_fit{};
     rd.fit_done = 0;
     rd.cur_lwidth = 0;
+    rd.lwidth_set = false;
     rd.cur_lstyle = PC_SOLID_WORD;
     rd.cur_dashlen = 0;
     rd.path.clear();
@@ -105,9 +107,9 @@ static inline void rec_points(const pc_rec &r, int *ix, int *iy) {
             y[k] = (double)r.f[2 * k + 1] * sy + 1.0;
         }
     }
+    // |v| <= max holds exactly when -max <= v <= max (false for not-a-number).
     bool ok = true;
-    for (int k = 0; k < N; k++)
-        ok &= (x[k] >= -PIX_COORD_MAX) & (x[k] <= PIX_COORD_MAX) & (y[k] >= -PIX_COORD_MAX) & (y[k] <= PIX_COORD_MAX);
+    for (int k = 0; k < N; k++) ok &= (std::fabs(x[k]) <= PIX_COORD_MAX) & (std::fabs(y[k]) <= PIX_COORD_MAX);
     if (ok) {
         for (int k = 0; k < N; k++) {
             ix[k] = (int)x[k];
@@ -286,6 +288,7 @@ void pix_open(double w, double h) {
     f.d_yscale = (ny - 2) * fy / f.devycm;
     rd.bb = bmp_open(nx, ny, dev_set().bmp_compress, dev_set().dev_iscolor);
     if (!rd.bb) pix_abort("Unable to create bitmap\n");
+    rd.lwidth_set = false;
     rd.bb->debug = dev_set().gdebug;
     rd.bb->noclip = dev_set().dev_noclip;
     bmp_lstyle(rd.bb, rd.cur_lstyle, 1);
@@ -382,7 +385,11 @@ static void on_dline(const pc_rec &r) {
 
 static void on_lwidth(const pc_rec &r) {
     if (rd.gdebug) msg_printf("#lwidth \n");
+    // The width in force again (every marker of a graph sets it): the raster
+    // already has it, made from the same bits on the same page.
+    if (rd.lwidth_set && std::memcmp(&r.f[0], &rd.cur_lwidth, sizeof(float)) == 0) return;
     rd.cur_lwidth = r.f[0];
+    rd.lwidth_set = true;
     double w = r.f[0] * rd.fit.d_xscale + 1;
     bmp_lwidth(rd.bb, std::isfinite(w) ? (w > 1e9 ? 1000000000 : w < -1e9 ? 0 : (int)w) : 1);
 }
