@@ -5,8 +5,10 @@
 #include "tests/support/run.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -181,22 +183,29 @@ TEST(Library, SinkSeesEachLineDuringTheRun) {
     EXPECT_TRUE(here.leave());
 }
 
-// A page drawn to the process's own standard output (here a pipe): the
-// picture's bytes go there whole, the messages to the sink, and once the call
-// is over standard output is the process's again.
+// A page drawn to the process's own standard output (here a FIFO of the
+// scratch folder, named with -o): the picture's bytes go there whole, the
+// messages to the sink, and once the call is over standard output is the
+// process's again.
 TEST(Library, PageToStandardOutputLeavesItThere) {
     test_scratch here;
     ASSERT_TRUE(here.enter());
     test_write_file(".", "page.dvi", src("tests/data/golden/picture.dvi"));
     std::fflush(stdout);
-    int saved = dup(1), p[2];
+    int saved = dup(1);
     ASSERT_GE(saved, 0);
-    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(mkfifo("so.fifo", 0600), 0);
+    // The reading end first, not waiting, so that opening the writing end
+    // does not block; the page is far smaller than the FIFO holds.
+    int p[2] = {open("so.fifo", O_RDONLY | O_NONBLOCK), -1};
+    ASSERT_GE(p[0], 0);
+    p[1] = open("so.fifo", O_WRONLY);
+    ASSERT_GE(p[1], 0);
     dup2(p[1], 1);
     close(p[1]);
     std::string said;
-    int st = qov::render("page.dvi", {"-dlj", "-o", "/dev/stdout"}, [&](std::string_view l) { said += l; });
-    // Without a sink a message goes to standard output, the pipe.
+    int st = qov::render("page.dvi", {"-dlj", "-o", "so.fifo"}, [&](std::string_view l) { said += l; });
+    // Without a sink a message goes to standard output, the FIFO.
     int st2 = qov::render("missing.dvi", {"-dlj"});
     std::fflush(stdout);
     dup2(saved, 1);
@@ -208,7 +217,7 @@ TEST(Library, PageToStandardOutputLeavesItThere) {
     close(p[0]);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(st2, 1);
-    EXPECT_NE(said.find("Writing output to file {/dev/stdout}"), std::string::npos) << said;
+    EXPECT_NE(said.find("Writing output to file {so.fifo}"), std::string::npos) << said;
     EXPECT_EQ(piped, src("tests/data/golden/laserjet.prt") + "Unable to open OUT.DVI for input, run DVIQOV first\n");
     EXPECT_TRUE(here.leave());
 }
