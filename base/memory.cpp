@@ -68,45 +68,49 @@ static void *finish(void *raw, long gross) {
     return (char *)raw + MEM_HEAD;
 }
 
-void *myalloc(long size) {
+// What the two allocators say, and whether the zeroing one gives the save
+// buffer back before its fatal stop on a zero size.
+struct alloc_words {
+    int zero;                // 1: the block is cleared
+    int free_on_zero;        // 1: free_savemem before the zero-size stop
+    const char *zero_size;   // the stop on a zero size
+    const char *big;         // the note on a large block (%ld: its size)
+    const char *failed;      // the stop when the heap is out (%ld: the size)
+};
+
+static void *alloc_block(long size, const alloc_words &w) {
     if (size == 0) {
-        std::snprintf(mem.errqov, sizeof mem.errqov, " error, attempt to allocate ZERO memory \n");
+        if (w.free_on_zero) free_savemem();
+        std::snprintf(mem.errqov, sizeof mem.errqov, "%s", w.zero_size);
         qov_abort(mem.errqov);
     }
-    if (size > MEM_BIG) gprint(" allocating a lot of memory %ld \n", size);
+    if (size > MEM_BIG) gprint(w.big, size);
     long gross = size + MEM_HEAD;
-    void *raw = sys_alloc(gross, 0);
+    void *raw = sys_alloc(gross, w.zero);
     if (raw == nullptr) {
         release_memory();
-        raw = sys_alloc(gross, 0);
+        raw = sys_alloc(gross, w.zero);
     }
     if (raw == nullptr) {
         free_savemem();
-        std::snprintf(mem.errqov, sizeof mem.errqov, "\n Memory allocation failure (size %ld)  \n", size);
+        std::snprintf(mem.errqov, sizeof mem.errqov, w.failed, size);
         qov_abort(mem.errqov);
     }
     return finish(raw, gross);
 }
 
+void *myalloc(long size) {
+    static const alloc_words w = {0, 0, " error, attempt to allocate ZERO memory \n",
+                                  " allocating a lot of memory %ld \n",
+                                  "\n Memory allocation failure (size %ld)  \n"};
+    return alloc_block(size, w);
+}
+
 void *myallocz(long size) {
-    if (size == 0) {
-        free_savemem();
-        std::snprintf(mem.errqov, sizeof mem.errqov, " zerror, attempt to allocate ZERO memory \n");
-        qov_abort(mem.errqov);
-    }
-    if (size > MEM_BIG) gprint("(z) allocating a lot of memory %ld \n", size);
-    long gross = size + MEM_HEAD;
-    void *raw = sys_alloc(gross, 1);
-    if (raw == nullptr) {
-        release_memory();
-        raw = sys_alloc(gross, 1);
-    }
-    if (raw == nullptr) {
-        free_savemem();
-        std::snprintf(mem.errqov, sizeof mem.errqov, "\n\n (z) Memory allocation failure %ld  \n\n", size);
-        qov_abort(mem.errqov);
-    }
-    return finish(raw, gross);
+    static const alloc_words w = {1, 1, " zerror, attempt to allocate ZERO memory \n",
+                                  "(z) allocating a lot of memory %ld \n",
+                                  "\n\n (z) Memory allocation failure %ld  \n\n"};
+    return alloc_block(size, w);
 }
 
 void *myallocn(long count, long size) {
