@@ -217,12 +217,12 @@ static int word_is(const char *s, int len, const char *w) {
     return 1;
 }
 
-// The number in num..last (its sign already passed: neg), read as from_chars
-// reads it, and by strtod where it is out of from_chars' range; whole when it
-// ends at e.
-static int read_number(const char *num, const char *last, bool neg, const char *e, double *v) {
+// The number in num..e (its sign already passed: neg), read as from_chars
+// reads it, and by strtod where it is out of from_chars' range; a number
+// only when it ends at e.
+static int read_number(const char *num, const char *e, bool neg, double *v) {
     double x = 0;
-    auto res = std::from_chars(num, last, x);
+    auto res = std::from_chars(num, e, x);
     if (res.ec == std::errc::result_out_of_range) {
         std::string t(num, res.ptr);
         x = std::strtod(t.c_str(), nullptr);
@@ -244,38 +244,21 @@ static int conv_value(const char *s, int len, double *v) {
     if (q < e && (*q == '+' || *q == '-')) q++;
     const char *num = q;
     double x = 0;
-    // The common case, a number starting with a digit (or a point and a
-    // digit): from_chars finds the same end as the scan below.
+    // A number starts with a digit, or a point and a digit.
     if (q < e && (is_digit(*q) || (*q == '.' && q + 1 < e && is_digit(q[1])))) {
         if (plain_decimal(num, e, &x)) {
             if (s[0] == '-') x = -x;
             *v = x;
             return VAL_OK;
         }
-        return read_number(num, e, s[0] == '-', e, v);
+        return read_number(num, e, s[0] == '-', v);
     }
-    int digits = 0;
-    while (q < e && std::isdigit((unsigned char)*q)) q++, digits++;
-    if (q < e && *q == '.') {
-        q++;
-        while (q < e && std::isdigit((unsigned char)*q)) q++, digits++;
-    }
-    if (digits == 0) {
-        const char *w = num;
-        int wl = (int)(e - num);
-        if (word_is(w, wl, "NAN") || word_is(w, wl, "INF") || word_is(w, wl, "INFINITY"))
-            return VAL_NONFINITE;
-        return VAL_NOTNUM;
-    }
-    if (q < e && (*q == 'e' || *q == 'E')) {
-        const char *r = q + 1;
-        if (r < e && (*r == '+' || *r == '-')) r++;
-        if (r < e && std::isdigit((unsigned char)*r)) {
-            while (r < e && std::isdigit((unsigned char)*r)) r++;
-            q = r;
-        }
-    }
-    return read_number(num, q, s[0] == '-', e, v);
+    // Anything else is a word: not a number, unless it names one that is
+    // not finite.
+    int wl = (int)(e - num);
+    if (word_is(num, wl, "NAN") || word_is(num, wl, "INF") || word_is(num, wl, "INFINITY"))
+        return VAL_NONFINITE;
+    return VAL_NOTNUM;
 }
 
 // Warnings about odd values, once per file each.
